@@ -1,0 +1,82 @@
+// Constraint: the base of every joint and contact between two bodies. The solver sees a
+// constraint only as scalar rows J.v + bias = 0 with one accumulated impulse per row that
+// the kind may clamp. The row arithmetic lives here once; kinds supply rows, bias, clamp
+// and lifetime.
+//
+// Terms: J = (linA, angA, linB, angB) a JacobianRow; mA, mB the bodies' masses; WA, WB
+// their world inverse inertia tensors; m = 1 / (J M^-1 J^T) the row's effective mass.
+#pragma once
+
+#include "core/Vector.h"
+
+class DebugDraw;
+class RigidBody;
+
+/// Linear and angular parts for body A, then for body B.
+struct JacobianRow {
+    VECTOR linA;
+    VECTOR angA;
+    VECTOR linB;
+    VECTOR angB;
+};
+
+class Constraint {
+public:
+    /// Largest row count of any kind (the hinge with both limits).
+    static constexpr int kMaxRows = 7;
+
+    Constraint() = default;
+    Constraint(const Constraint&) = delete;
+    Constraint& operator=(const Constraint&) = delete;
+
+    /// Identifies the kind: distance 1, contact 2, friction 3, wheel 4, hinge 5.
+    virtual int getType() const { return 0; }
+    /// Called by the pool's user right after an object is taken.
+    virtual void onAcquire() {}
+    /// Called by the pool's user right before an object is returned.
+    virtual void onRelease() {}
+    /// Debug details, drawn for constraints of a selected body.
+    virtual void drawDetails() {}
+    /// Drawn for every constraint every frame.
+    virtual void draw() {}
+    /// Start of every solver pass, for every constraint.
+    virtual void update() {}
+    /// Every pass, for active constraints, before the rows.
+    virtual void prepare() {}
+    virtual float bias(int row, float dt) {
+        (void)row;
+        (void)dt;
+        return 0.0f;
+    }
+    virtual void clampImpulse(float& accumulated) { (void)accumulated; }
+    /// Fills row j; false skips it. The row arrives cleared.
+    virtual bool getRow(int row, JacobianRow& out) {
+        (void)row;
+        out = JacobianRow();
+        return true;
+    }
+    virtual int rowCount() const { return 1; }
+    virtual bool isActive() const { return true; }
+
+    /// Stores the bodies, makes the constraint alive with no parent and zeroes its impulses.
+    void init(RigidBody* a, RigidBody* b);
+    /// False when this constraint or any constraint up its parent chain has ended.
+    bool isAlive() const;
+    /// 1 / (|linA|^2/mA + angA.(WA angA) + |linB|^2/mB + angB.(WB angB)). Both bodies count,
+    /// a fixed one too. No guard against a zero denominator: every kind returns rows with a
+    /// non-zero part.
+    float effectiveMass(const JacobianRow& row) const;
+    /// -m (J.v + bias(j, dt)) with the bodies' new velocities.
+    float computeImpulse(int j, const JacobianRow& row, float m, float dt);
+    /// Applies lambda along the row to each body that is not fixed.
+    void applyRowImpulse(const JacobianRow& row, float lambda);
+
+    RigidBody* bodyA = nullptr;
+    RigidBody* bodyB = nullptr;
+    bool alive = false;               // false once ended; set by init
+    DebugDraw* renderer = nullptr;    // debug drawing target, set by addConstraint
+    Constraint* parent = nullptr;     // lives only as long as the parent, when set
+    float impulses[kMaxRows] = {};    // accumulated impulse of each row, this step
+
+    virtual ~Constraint() = default;
+};

@@ -1,0 +1,69 @@
+#include "core/RigidBody.h"
+
+#include "core/DebugDraw.h"
+
+void RigidBody::setInertia(const MATRIX& tensor) {
+    inertia = tensor;
+    inverseInertia = inverse(tensor);
+}
+
+void RigidBody::applyForce(const VECTOR& offset, const VECTOR& f, bool offsetIsLocal, bool forceIsLocal) {
+    VECTOR r = offsetIsLocal ? toWorldDirection(transform, offset) : offset;
+    VECTOR worldForce = forceIsLocal ? toWorldDirection(transform, f) : f;
+    force += worldForce;
+    torque += cross(r, worldForce);
+    if (renderer != nullptr) {
+        TRANSFORM at;
+        at.position = transform.position;
+        renderer->applyTransform(at);
+        renderer->plainColorMode();
+        renderer->setColor(1, 1, 0);
+        renderer->drawArrow(r, worldForce);
+    }
+}
+
+void RigidBody::updateWorldInertia() {
+    MATRIX r = rotationMatrix(transform.orientation);
+    worldInverseInertia = product(product(r, inverseInertia), transpose(r));
+}
+
+void RigidBody::integrateVelocities(const VECTOR& g, float dt) {
+    VECTOR acceleration = force * (1.0f / mass);
+    if (gravityEnabled) {
+        acceleration += g;
+    }
+    newLinearVelocity = linearVelocity + acceleration * dt;
+    newAngularVelocity = angularVelocity + (worldInverseInertia * torque) * dt;
+}
+
+void RigidBody::integratePositions(float dt) {
+    newTransform = transform;
+    newTransform.position += newLinearVelocity * dt;
+    // First-order quaternion derivative q' = (1/2) w q with w in the world frame.
+    const QUAT& q = transform.orientation;
+    QUAT spin = product(QUAT(newAngularVelocity.x, newAngularVelocity.y, newAngularVelocity.z, 0.0f), q);
+    float h = dt / 2.0f;
+    QUAT o(q.x + h * spin.x, q.y + h * spin.y, q.z + h * spin.z, q.w + h * spin.w);
+    float n2 = lengthSq(o);
+    if (n2 > 0.0f) {
+        float n = static_cast<float>(std::sqrt(static_cast<double>(n2)));
+        o = QUAT(o.x / n, o.y / n, o.z / n, o.w / n);
+    }
+    newTransform.orientation = o;
+}
+
+void RigidBody::commit() {
+    if (fixed) {
+        return;
+    }
+    transform = newTransform;
+    linearVelocity = newLinearVelocity;
+    angularVelocity = newAngularVelocity;
+}
+
+void RigidBody::resetMotion() {
+    force = torque = VECTOR();
+    newAngularVelocity = newLinearVelocity = VECTOR();
+    angularVelocity = newAngularVelocity;
+    linearVelocity = newLinearVelocity;
+}

@@ -1,0 +1,39 @@
+#include "core/World.h"
+
+#include "core/Constraint.h"
+#include "core/RigidBody.h"
+
+bool World::addBody(RigidBody* body) {
+    if (bodyCount >= kMaxBodies) {
+        return false;
+    }
+    bodies[bodyCount++] = body;
+    return true;
+}
+
+bool World::addConstraint(Constraint* constraint) {
+    if (constraintCount >= kMaxConstraints) {
+        return false;
+    }
+    constraint->renderer = renderer;
+    constraints[constraintCount++] = constraint;
+    return true;
+}
+
+void World::commitBodies() {
+    for (int i = 0; i < bodyCount; ++i) {
+        bodies[i]->commit();
+    }
+}
+
+void World::removeDeadConstraints() {
+    int i = 0;
+    while (i < constraintCount) {
+        if (!constraints[i]->isAlive()) {
+            constraints[i] = constraints[--constraintCount];
+            constraints[constraintCount] = nullptr;
+        } else {
+            ++i;
+        }
+    }
+}

@@ -1,0 +1,35 @@
+// World: the fixed-capacity arrays of bodies and live constraints, and the gravity that the
+// world step works on. The application owns one; the collision managers add their contact
+// and friction constraints to it.
+#pragma once
+
+#include "core/Vector.h"
+
+class Constraint;
+class DebugDraw;
+class RigidBody;
+
+class World {
+public:
+    /// Capacity of the body array.
+    static constexpr int kMaxBodies = 1024;
+    /// Capacity of the live constraint array.
+    static constexpr int kMaxConstraints = 74240;
+
+    /// Appends a body; false (and nothing stored) when the array is full.
+    bool addBody(RigidBody* body);
+    /// Sets the constraint's renderer and appends it; false (and nothing stored) when full.
+    bool addConstraint(Constraint* constraint);
+    /// Commits every body's predicted state, in list order.
+    void commitBodies();
+    /// Removes constraints that are no longer alive: the last one moves into the freed slot,
+    /// which is examined again. The removed constraints are not destroyed.
+    void removeDeadConstraints();
+
+    int bodyCount = 0;
+    RigidBody* bodies[kMaxBodies] = {};
+    int constraintCount = 0;
+    Constraint* constraints[kMaxConstraints] = {};
+    VECTOR gravity{0.0f, 0.0f, -9.8f};  // world gravity (m/s^2)
+    DebugDraw* renderer = nullptr;      // given to every constraint added
+};

@@ -1,0 +1,88 @@
+// Polyhedron: a boundary mesh of welded vertices, edges shared by two faces, and planar
+// faces given as closed loops of edges. Records refer to each other by int index (-1 none).
+// Coordinates are in the owning object's local frame; `pose` carries its world pose.
+//
+// Face normals follow one rule everywhere: for three consecutive loop corners A, B, C the
+// normal is normalise((B - C) x (A - C)); seen from where the normal points, loops run
+// clockwise.
+#pragma once
+
+#include <vector>
+
+#include "core/DirectionCell.h"
+#include "core/Transform.h"
+#include "core/Vector.h"
+
+class DebugDraw;
+struct Mesh;
+
+/// Two points are the same point when their squared distance is below this (m^2).
+inline constexpr float kWeldDistanceSq = 0.000025f;
+
+struct EdgeRef {
+    int edge = -1;  // edge index
+    int side = 0;   // 0: this vertex is the edge's `from`; 1: its `to`
+};
+
+struct PolyVertex {
+    VECTOR position;                // local coordinates
+    std::vector<EdgeRef> edgeRefs;  // edges ending here; valid after rebuildAdjacency
+};
+
+struct PolyEdge {
+    int from = -1;
+    int to = -1;
+    VECTOR direction;        // unit from -> to when made (unnormalised when the ends coincide)
+    int forwardFace = -1;    // face whose loop runs from -> to; valid after rebuildAdjacency
+    int backwardFace = -1;   // face whose loop runs to -> from; valid after rebuildAdjacency
+};
+
+struct PolyFace {
+    std::vector<int> edgeIndices;  // boundary in loop order, each edge stored either way
+    VECTOR normal;                 // unit outward normal
+};
+
+struct SupportCell {
+    VECTOR vertex;        // vertex with the greatest projection on the cell's centre direction
+    float radius = 0.0f;  // origin-to-surface distance along that direction, 0 when missed
+};
+
+class Polyhedron {
+public:
+    int findVertex(const VECTOR& p) const;
+    int addVertex(const VECTOR& p);
+    int findEdge(const VECTOR& p, const VECTOR& q) const;
+    int addEdge(const VECTOR& p, const VECTOR& q);
+    void addPolygon(const std::vector<VECTOR>& points);
+    void rebuildAdjacency();
+    /// The faces whose loops contain edge e (oriented: [0] runs from->to, [1] to->from).
+    void facesOfEdge(int e, bool oriented, int out[2]) const;
+    VECTOR faceCorner(int face, int k, bool atEnd) const;
+    /// The face's corners in loop order.
+    void facePolygon(int face, std::vector<VECTOR>& corners) const;
+    bool edgeOverlapsBox(int edge, const VECTOR& boxMin, const VECTOR& boxMax) const;
+    bool faceOverlapsBox(int face, const VECTOR& boxMin, const VECTOR& boxMax) const;
+    void clear();
+    /// Builds the whole shape from the meshes' triangles; moving shapes are cleaned, made
+    /// convex, given a support table and shrunk by the skin. Ends with the console dump.
+    void buildFromMeshes(const std::vector<const Mesh*>& meshes, bool moving);
+    void buildSupportTable();
+    /// Best support point among d's cell and its neighbours; out is kept when none is positive.
+    void supportVertex(const VECTOR& d, VECTOR& out) const;
+    float surfaceRadius(const VECTOR& d) const;
+
+    // Debugging aids.
+    void dump() const;
+    void debugKey(int ch);
+    void drawDebug(DebugDraw* renderer, const TRANSFORM& pose, bool inPair, bool exploded) const;
+
+    bool empty() const { return faces.empty(); }
+
+    std::vector<PolyFace> faces;
+    std::vector<PolyEdge> edges;
+    std::vector<PolyVertex> vertices;
+    SupportCell supportTable[kDirectionCellCount];  // filled for moving bodies only
+    int debugIndex = -1;                            // edge picked for the debug display
+    TRANSFORM pose;                                 // copy of the owning body's world pose
+    int poseStamp = -1;                             // incremented whenever pose is rewritten
+};
