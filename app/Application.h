@@ -1,0 +1,13 @@
+// Application: the program's top object as the frame loop and the window see it.
+#pragma once
+
+class Application {
+public:
+    virtual ~Application() = default;
+    /// One frame's update with the clamped step dt (s).
+    virtual void update(float dt) { (void)dt; }
+    virtual void draw(float dt) { (void)dt; }
+    /// A typed character (after the window's own handling of Esc, N and R).
+    virtual void onChar(int ch) { (void)ch; }
+    virtual bool wantsQuit() { return false; }
+};
