@@ -1,0 +1,101 @@
+#include "BulletPile.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "bench/PileLayout.h"
+
+namespace {
+
+/// Half size of the inner box hull; with the skin it makes the 2 x 2 x 2 box.
+constexpr float kInnerHalfSize = 0.85f;
+/// Collision margin of every box, the same skin as our shapes (m).
+constexpr float kSkin = 0.15f;
+constexpr float kFriction = 0.1f;
+constexpr float kRestitution = 0.6f;
+constexpr int kSolverIterations = 10;
+
+// Bullet multiplies the two bodies' coefficients unless told otherwise; force ours on
+// every contact, as our collision managers do.
+btScalar forcedFriction(const btCollisionObject*, const btCollisionObject*) { return kFriction; }
+btScalar forcedRestitution(const btCollisionObject*, const btCollisionObject*) { return kRestitution; }
+
+}  // namespace
+
+struct BulletPile::Impl {
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    btTriangleMesh groundMesh;
+    std::unique_ptr<btBvhTriangleMeshShape> groundShape;
+    std::unique_ptr<btRigidBody> ground;
+    std::unique_ptr<btConvexHullShape> boxShape;
+    std::vector<std::unique_ptr<btDefaultMotionState>> motionStates;
+    std::vector<std::unique_ptr<btRigidBody>> boxes;
+};
+
+BulletPile::BulletPile(int boxCount) : impl(std::make_unique<Impl>()) {
+    gCalculateCombinedFrictionCallback = forcedFriction;
+    gCalculateCombinedRestitutionCallback = forcedRestitution;
+    btDiscreteDynamicsWorld& world = impl->world;
+    world.setGravity(btVector3(0, 0, kPileGravityZ));
+    world.getSolverInfo().m_numIterations = kSolverIterations;
+
+    for (const PileTriangle& t : pileGroundTriangles()) {
+        impl->groundMesh.addTriangle(btVector3(t.a.x, t.a.y, t.a.z), btVector3(t.b.x, t.b.y, t.b.z),
+                                     btVector3(t.c.x, t.c.y, t.c.z));
+    }
+    impl->groundShape = std::make_unique<btBvhTriangleMeshShape>(&impl->groundMesh, true);
+    btRigidBody::btRigidBodyConstructionInfo groundInfo(0, nullptr, impl->groundShape.get());
+    impl->ground = std::make_unique<btRigidBody>(groundInfo);
+    world.addRigidBody(impl->ground.get());
+
+    impl->boxShape = std::make_unique<btConvexHullShape>();
+    for (int corner = 0; corner < 8; ++corner) {
+        impl->boxShape->addPoint(btVector3((corner & 1) ? kInnerHalfSize : -kInnerHalfSize,
+                                           (corner & 2) ? kInnerHalfSize : -kInnerHalfSize,
+                                           (corner & 4) ? kInnerHalfSize : -kInnerHalfSize));
+    }
+    impl->boxShape->setMargin(kSkin);
+    for (int i = 0; i < boxCount; ++i) {
+        PileVec c = pileBoxCentre(i, boxCount);
+        btTransform start;
+        start.setIdentity();
+        start.setOrigin(btVector3(c.x, c.y, c.z));
+        auto& state = impl->motionStates.emplace_back(std::make_unique<btDefaultMotionState>(start));
+        btRigidBody::btRigidBodyConstructionInfo info(1.0f, state.get(), impl->boxShape.get(), btVector3(1, 1, 1));
+        auto& box = impl->boxes.emplace_back(std::make_unique<btRigidBody>(info));
+        box->setActivationState(DISABLE_DEACTIVATION);
+        world.addRigidBody(box.get());
+    }
+}
+
+BulletPile::~BulletPile() {
+    for (auto& box : impl->boxes) {
+        impl->world.removeRigidBody(box.get());
+    }
+    impl->world.removeRigidBody(impl->ground.get());
+}
+
+void BulletPile::step() { impl->world.stepSimulation(kPileDt, 0, kPileDt); }
+
+float BulletPile::maxSpeed() const {
+    float best = 0.0f;
+    for (const auto& box : impl->boxes) {
+        best = std::max(best, static_cast<float>(box->getLinearVelocity().length()));
+    }
+    return best;
+}
+
+float BulletPile::minHeight() const {
+    float lowest = 1e30f;
+    for (const auto& box : impl->boxes) {
+        lowest = std::min(lowest, static_cast<float>(box->getCenterOfMassPosition().z()));
+    }
+    return lowest;
+}
