@@ -28,6 +28,14 @@ void RigidBody::updateWorldInertia() {
 }
 
 void RigidBody::integrateVelocities(const VECTOR& g, float dt) {
+    // A fixed body never moves, so it predicts no motion either: were it to fall with gravity
+    // in the prediction, every contact with it would read a ground that drops away by g dt per
+    // step, and bodies resting on it would settle (depth - slop) = |g| dt / correction rate deep.
+    if (fixed) {
+        newLinearVelocity = linearVelocity;
+        newAngularVelocity = angularVelocity;
+        return;
+    }
     VECTOR acceleration = force * (1.0f / mass);
     if (gravityEnabled) {
         acceleration += g;

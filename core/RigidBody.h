@@ -30,7 +30,8 @@ public:
     void applyForce(const VECTOR& offset, const VECTOR& force, bool offsetIsLocal, bool forceIsLocal);
     /// worldInverseInertia = R inverseInertia R^T for the committed orientation.
     void updateWorldInertia();
-    /// Predicted velocities from the committed ones plus forces and gravity (no damping).
+    /// Predicted velocities from the committed ones plus forces and gravity (no damping);
+    /// a fixed body keeps its committed velocities.
     void integrateVelocities(const VECTOR& g, float dt);
     void getNewVelocities(VECTOR& linear, VECTOR& angular) const {
         linear = newLinearVelocity;

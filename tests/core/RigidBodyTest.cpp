@@ -47,7 +47,9 @@ TEST(RigidBody, FixedBodyPredictsButNeverCommits) {
     }
     EXPECT_TRUE(near(body.transform.position, VECTOR(1, 2, 3), 0));
     EXPECT_TRUE(near(body.linearVelocity, VECTOR(), 0));
-    EXPECT_LT(body.newTransform.position.z, 3.0f);
+    // Its prediction does not fall either, so contacts see the ground where it is.
+    EXPECT_TRUE(near(body.newTransform.position, VECTOR(1, 2, 3), 0));
+    EXPECT_TRUE(near(body.newLinearVelocity, VECTOR(), 0));
 }
 
 TEST(RigidBody, ForceAtOffsetAddsTorque) {
