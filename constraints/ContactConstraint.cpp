@@ -1,0 +1,117 @@
+#include "constraints/ContactConstraint.h"
+
+#include <algorithm>
+
+#include "core/DebugDraw.h"
+#include "core/RigidBody.h"
+#include "core/Transform.h"
+
+namespace {
+
+/// Colour intensity of an inactive contact's arrows, relative to an active one (1).
+constexpr float kInactiveBrightness = 0.5f;
+
+}  // namespace
+
+void ContactConstraint::init(RigidBody* a, RigidBody* b, const VECTOR& pointA, const VECTOR& nA,
+                             const VECTOR& pointB, const VECTOR& nB, float e) {
+    Constraint::init(a, b);
+    anchorA = toLocal(a->newTransform, pointA);
+    anchorB = toLocal(b->newTransform, pointB);
+    normalA = toLocalDirection(a->newTransform, nA);
+    normalB = toLocalDirection(b->newTransform, nB);
+    depth = 0.0f;
+    restitution = e;
+    restitutionVelocity = 0.0f;
+}
+
+ContactConstraint::Geometry ContactConstraint::geometry() const {
+    Geometry g;
+    g.rA = toWorldDirection(bodyA->newTransform, anchorA);
+    g.pA = bodyA->newTransform.position + g.rA;
+    g.rB = toWorldDirection(bodyB->newTransform, anchorB);
+    g.pB = bodyB->newTransform.position + g.rB;
+    g.nA = toWorldDirection(bodyA->newTransform, normalA);
+    g.nB = toWorldDirection(bodyB->newTransform, normalB);
+    return g;
+}
+
+float ContactConstraint::matchDistance(const VECTOR& pointA, const VECTOR& nA, const VECTOR& pointB,
+                                       const VECTOR& nB) const {
+    (void)nA;
+    (void)nB;
+    Geometry g = geometry();
+    if (lengthSq(g.pA - pointA) < kMatchDistanceSq && lengthSq(g.pB - pointB) < kMatchDistanceSq) {
+        return 0.0f;
+    }
+    if (lengthSq(g.pA - pointB) < kMatchDistanceSq) {
+        return 0.0f;
+    }
+    return lengthSq((g.pA + g.pB) - (pointA + pointB));
+}
+
+void ContactConstraint::update() {
+    // Measured along both normals, so a contact whose normals drifted apart still reports
+    // overlap when either side sees it.
+    Geometry g = geometry();
+    depth = std::max(-dot(g.pA - g.pB, g.nB), -dot(g.pB - g.pA, g.nA));
+    if (lengthSq(g.pA - g.pB) > kBreakDistanceSq) {
+        alive = false;
+    }
+}
+
+void ContactConstraint::prepare() {
+    // Restitution from the committed velocities: the approach speed before any impulse of
+    // this step, so every pass finds the same value.
+    Geometry g = geometry();
+    VECTOR uA = bodyA->pointVelocity(g.pA);
+    VECTOR uB = bodyB->pointVelocity(g.pB);
+    float f = -dot(uB - uA, g.nA) * restitution;
+    if (f > 0.0f) {
+        restitutionVelocity = f;
+        return;
+    }
+    f = -dot(uA - uB, g.nB) * restitution;
+    restitutionVelocity = f > 0.0f ? f : 0.0f;
+}
+
+float ContactConstraint::bias(int row, float dt) {
+    (void)row;
+    // Within the slop only approach is cancelled; beyond it kCorrectionRate of the excess
+    // penetration is removed per step: separating speed (depth - slop) * rate / dt.
+    if (depth < kSlop) {
+        return -restitutionVelocity;
+    }
+    return -((depth - kSlop) * (kCorrectionRate / dt) + restitutionVelocity);
+}
+
+void ContactConstraint::clampImpulse(float& accumulated) {
+    // A contact pushes, never pulls.
+    if (accumulated < 0.0f) {
+        accumulated = 0.0f;
+    }
+}
+
+bool ContactConstraint::getRow(int row, JacobianRow& out) {
+    (void)row;
+    Geometry g = geometry();
+    out.linA = g.nB;
+    out.angA = cross(g.rA, g.nB);
+    out.linB = g.nA;
+    out.angB = cross(g.rB, g.nA);
+    return true;
+}
+
+void ContactConstraint::drawDetails() {
+    if (renderer == nullptr) {
+        return;
+    }
+    Geometry g = geometry();
+    float k = isActive() ? 1.0f : kInactiveBrightness;
+    renderer->applyTransform(TRANSFORM());
+    renderer->plainColorMode();
+    renderer->setColor(k, 0.0f, 0.0f);
+    renderer->drawArrow(g.pA, g.nA);
+    renderer->setColor(0.0f, k, 0.0f);
+    renderer->drawArrow(g.pB, g.nB);
+}

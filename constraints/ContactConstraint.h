@@ -1,0 +1,64 @@
+// ContactConstraint: keeps two bodies from interpenetrating at one contact point. It pushes
+// only, corrects penetration beyond a slop, adds restitution, and ends itself when its two
+// contact points drift apart.
+//
+// Terms (world frame, from the bodies' predicted poses newTransform): rA, rB the offsets of
+// the contact points from the centres; pA, pB the contact points; nA the outward normal of
+// A's surface (towards B), nB that of B's surface (towards A). For a proper contact
+// nA ~ -nB. The row J = (nB, rA x nB, nA, rB x nA) gives J.v = the separating speed, and a
+// positive impulse pushes A along nB and B along nA, apart.
+#pragma once
+
+#include "core/Constraint.h"
+#include "core/Vector.h"
+
+class ContactConstraint : public Constraint {
+  public:
+    /// Penetration tolerated before positional correction starts (m).
+    static constexpr float kSlop = 0.01f;
+    /// Share of the penetration beyond the slop removed per step (1).
+    static constexpr float kCorrectionRate = 0.1f;
+    /// Squared distance between the two contact points beyond which the contact ends (m^2).
+    static constexpr float kBreakDistanceSq = 0.025f;
+    /// Squared distance under which a new contact point matches this one (m^2).
+    static constexpr float kMatchDistanceSq = 0.025f;
+
+    /// World quantities of the contact, from the bodies' predicted poses.
+    struct Geometry {
+        VECTOR rA;  // offset of A's contact point from A's centre
+        VECTOR pA;  // A's contact point
+        VECTOR rB;  // offset of B's contact point from B's centre
+        VECTOR pB;  // B's contact point
+        VECTOR nA;  // outward normal of A, towards B
+        VECTOR nB;  // outward normal of B, towards A
+    };
+
+    /// World-frame points and normals, carried into each body's frame through its predicted pose.
+    void init(RigidBody* a, RigidBody* b, const VECTOR& pointA, const VECTOR& normalA, const VECTOR& pointB,
+              const VECTOR& normalB, float restitution);
+    /// 0 when the new contact coincides with this one (either point matched, or A's point on
+    /// the new B point), otherwise the squared distance between the two point sums.
+    /// The normals do not take part.
+    float matchDistance(const VECTOR& pointA, const VECTOR& normalA, const VECTOR& pointB,
+                        const VECTOR& normalB) const;
+    Geometry geometry() const;
+
+    int getType() const override { return 2; }
+    void drawDetails() override;
+    void update() override;
+    void prepare() override;
+    float bias(int row, float dt) override;
+    void clampImpulse(float& accumulated) override;
+    bool getRow(int row, JacobianRow& out) override;
+    bool isActive() const override { return depth > 0.0f; }
+
+    VECTOR anchorA;                         // contact point, A's frame; init
+    VECTOR anchorB;                         // contact point, B's frame; init
+    VECTOR normalA;                         // outward normal of A, A's frame; init
+    VECTOR normalB;                         // outward normal of B, B's frame; init
+    float depth = 0.0f;                     // penetration (m), > 0 on overlap; every pass
+    float restitution = 0.0f;               // coefficient (1); init
+    float restitutionVelocity = 0.0f;       // separating speed asked by restitution (m/s); every pass
+    ContactConstraint* poolNext = nullptr;  // by the pool
+    ContactConstraint* poolPrev = nullptr;  // by the pool
+};

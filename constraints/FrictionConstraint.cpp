@@ -1,0 +1,99 @@
+#include "constraints/FrictionConstraint.h"
+
+#include "core/DebugDraw.h"
+#include "core/RigidBody.h"
+#include "core/Transform.h"
+
+void FrictionConstraint::init(RigidBody* a, RigidBody* b, const VECTOR& pointA, const VECTOR& tA,
+                              const VECTOR& nA, const VECTOR& pointB, const VECTOR& tB, const VECTOR& nB,
+                              float mu, const VECTOR& g) {
+    Constraint::init(a, b);
+    anchorA = toLocal(a->newTransform, pointA);
+    anchorB = toLocal(b->newTransform, pointB);
+    tangentA = toLocalDirection(a->newTransform, tA);
+    tangentB = toLocalDirection(b->newTransform, tB);
+    normalA = toLocalDirection(a->newTransform, nA);
+    normalB = toLocalDirection(b->newTransform, nB);
+    loaded = false;
+    supportIsA = true;
+    bound = 0.0f;
+    contactCount = 0;
+    gravity = g;
+    friction = mu;
+}
+
+FrictionConstraint::Geometry FrictionConstraint::geometry() const {
+    Geometry g;
+    g.rA = toWorldDirection(bodyA->newTransform, anchorA);
+    g.pA = bodyA->newTransform.position + g.rA;
+    g.rB = toWorldDirection(bodyB->newTransform, anchorB);
+    g.pB = bodyB->newTransform.position + g.rB;
+    g.tA = toWorldDirection(bodyA->newTransform, tangentA);
+    g.tB = toWorldDirection(bodyB->newTransform, tangentB);
+    g.nA = toWorldDirection(bodyA->newTransform, normalA);
+    g.nB = toWorldDirection(bodyB->newTransform, normalB);
+    return g;
+}
+
+void FrictionConstraint::setContactCount(int count) {
+    contactCount = count;
+    // No contacts to share the weight among: nothing to bound, so the row stays out.
+    if (count < 1) {
+        loaded = false;
+        bound = 0.0f;
+        return;
+    }
+    loaded = true;
+    Geometry g = geometry();
+    VECTOR down = normalise(gravity);
+    // The supporting body is the one whose outward normal faces against gravity; the load is
+    // the other body's weight. h = cos(theta) and -(gravity . n) = g cos(theta).
+    float h = -dot(down, g.nA);
+    VECTOR n;
+    float load;
+    supportIsA = h > 0.0f;
+    if (supportIsA) {
+        n = g.nA;
+        load = bodyB->mass;
+    } else {
+        n = g.nB;
+        h = -dot(down, g.nB);
+        load = bodyA->mass;
+    }
+    bound = -(load / static_cast<float>(count)) * h * dot(gravity, n);
+}
+
+void FrictionConstraint::clampImpulse(float& accumulated) {
+    // The limit bounds the total impulse of one step; it is not scaled by dt.
+    float limit = friction * bound;
+    if (accumulated < -limit) {
+        accumulated = -limit;
+    }
+    if (accumulated > limit) {
+        accumulated = limit;
+    }
+}
+
+bool FrictionConstraint::getRow(int row, JacobianRow& out) {
+    (void)row;
+    // The tangent turns with the supporting surface.
+    Geometry g = geometry();
+    VECTOR t = supportIsA ? g.tA : g.tB;
+    out.linA = -t;
+    out.angA = -cross(g.rA, t);
+    out.linB = t;
+    out.angB = cross(g.rB, t);
+    return true;
+}
+
+void FrictionConstraint::drawDetails() {
+    if (renderer == nullptr) {
+        return;
+    }
+    Geometry g = geometry();
+    renderer->applyTransform(TRANSFORM());
+    renderer->plainColorMode();
+    renderer->setColor(0.0f, 0.0f, 0.0f);
+    renderer->drawArrow(g.pA, g.tA);
+    renderer->drawArrow(g.pB, g.tB);
+}

@@ -1,0 +1,60 @@
+// FrictionConstraint: resists sliding at one contact point along one tangent. Two of them
+// hang on every contact (their `parent`) and end with it. The bound is not the contact's
+// normal impulse but a share of the supported body's weight projected on the normal.
+//
+// Terms (world frame, from the bodies' predicted poses newTransform): rA, rB the offsets of
+// the contact points from the centres; pA, pB the points; tA, tB the tangents; nA, nB the
+// outward normals; t the tangent of the supporting body. The row J = (-t, -(rA x t), t, rB x t)
+// gives J.v = t.(velocity of B's point - velocity of A's point), the sliding speed along t.
+#pragma once
+
+#include "core/Constraint.h"
+#include "core/Vector.h"
+
+class FrictionConstraint : public Constraint {
+  public:
+    /// World quantities of the friction point, from the bodies' predicted poses.
+    struct Geometry {
+        VECTOR rA;  // offset of A's point from A's centre
+        VECTOR pA;  // A's point
+        VECTOR rB;  // offset of B's point from B's centre
+        VECTOR pB;  // B's point
+        VECTOR tA;  // tangent attached to A
+        VECTOR tB;  // tangent attached to B
+        VECTOR nA;  // outward normal of A
+        VECTOR nB;  // outward normal of B
+    };
+
+    /// World-frame points and directions, carried into each body's frame through its
+    /// predicted pose. Inactive until setContactCount.
+    void init(RigidBody* a, RigidBody* b, const VECTOR& pointA, const VECTOR& tangentA, const VECTOR& normalA,
+              const VECTOR& pointB, const VECTOR& tangentB, const VECTOR& normalB, float friction,
+              const VECTOR& gravity);
+    /// Shares the supported body's weight among `count` contacts: the body whose normal
+    /// faces up supports, and bound = (load / count) g cos^2(theta) for a vertical gravity
+    /// g at angle theta from that normal. A count below 1 leaves the constraint unloaded.
+    void setContactCount(int count);
+    Geometry geometry() const;
+
+    int getType() const override { return 3; }
+    void drawDetails() override;
+    // bias stays the base's 0: the row drives the sliding speed to zero.
+    void clampImpulse(float& accumulated) override;
+    bool getRow(int row, JacobianRow& out) override;
+    bool isActive() const override { return loaded && bound > 0.0f; }
+
+    VECTOR anchorA;                          // contact point, A's frame; init
+    VECTOR anchorB;                          // contact point, B's frame; init
+    VECTOR tangentA;                         // friction direction, A's frame; init
+    VECTOR tangentB;                         // friction direction, B's frame; init
+    VECTOR normalA;                          // outward normal of A, A's frame; init
+    VECTOR normalB;                          // outward normal of B, B's frame; init
+    bool loaded = false;                     // bound set by setContactCount
+    bool supportIsA = false;                 // A supports (its tangent is used); true after init
+    float bound = 0.0f;                      // normal force share limiting the impulse (N); setContactCount
+    int contactCount = 0;                    // contacts sharing the weight; setContactCount
+    VECTOR gravity;                          // world gravity (m/s^2); init
+    float friction = 0.0f;                   // coefficient mu (1); init
+    FrictionConstraint* poolNext = nullptr;  // by the pool
+    FrictionConstraint* poolPrev = nullptr;  // by the pool
+};
