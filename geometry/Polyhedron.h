@@ -18,6 +18,13 @@ struct Mesh;
 
 /// Two points are the same point when their squared distance is below this (m^2).
 inline constexpr float kWeldDistanceSq = 0.000025f;
+/// Skin by which a moving body's shape is shrunk inwards; contacts sit this far out (m).
+inline constexpr float kShrinkMargin = 0.15f;
+
+/// The weld test: a and b are the same point.
+inline bool samePoint(const VECTOR& a, const VECTOR& b) {
+    return lengthSq(a - b) < kWeldDistanceSq;
+}
 
 struct EdgeRef {
     int edge = -1;  // edge index
@@ -70,6 +77,35 @@ public:
     /// Best support point among d's cell and its neighbours; out is kept when none is positive.
     void supportVertex(const VECTOR& d, VECTOR& out) const;
     float surfaceRadius(const VECTOR& d) const;
+
+    // Clean-up of a welded triangle soup into a convex polyhedron with polygonal faces. Each
+    // pass prints one console line per change; indices of edges and vertices may change.
+    /// The passes below in their fixed order, each once.
+    void cleanUp();
+    void combineCollinearEdges();
+    void mergeCoplanarFaces();
+    void removeDuplicateVertices();
+    void removeDuplicateEdges();
+    void removeUnusedEdges();
+    void removeUnusedVertices();
+    /// T-junction repair: an edge lying on a longer one splits the longer one around it.
+    void splitOverlappingEdges();
+    void removeShortEdges();
+    /// Winds every loop so that the normal rule gives the stored normal's side.
+    void orientLoops();
+    void recomputeFaceNormals();
+    void recomputeEdgeDirections();
+    /// Moves every vertex at least margin behind each adjacent face plane, re-triangulates
+    /// and cleans up again. Needs valid adjacency.
+    void shrink(float margin);
+    /// Replaces every face by the fan triangles of its polygon (welded again).
+    void retriangulate();
+    /// The edge spanning two edges that meet at a corner (found or added); -1 when its two
+    /// ends weld to one vertex.
+    int joinEdges(int e1, int e2);
+    /// The loop of faces a and b merged along their shared edges; empty when the remaining
+    /// edges do not form one closed chain (the merge is then skipped).
+    std::vector<int> mergeLoops(int a, int b) const;
 
     // Debugging aids.
     void dump() const;
