@@ -1,0 +1,245 @@
+#include "collision/CollisionManager.h"
+
+#include <cmath>
+#include <functional>
+
+#include "collision/CollisionPair.h"
+#include "collision/CollisionPools.h"
+#include "collision/ConvexPolyhedronColTester.h"
+#include "collision/StaticColTester.h"
+#include "constraints/ContactConstraint.h"
+#include "constraints/FrictionConstraint.h"
+#include "core/RigidBody.h"
+#include "core/World.h"
+#include "core/WorldObject.h"
+
+namespace {
+
+/// Match score that an empty slot offers: larger than any squared distance a contact of one
+/// pair can have from another (m^2).
+constexpr float kEmptySlotScore = 99999.0f;
+
+/// First tangent of a contact normal n: n x X when n is closest to the y axis, else n x Y.
+/// Not normalised; the friction row uses it as given.
+VECTOR firstTangent(const VECTOR& n) {
+    float ax = std::fabs(n.x);
+    float ay = std::fabs(n.y);
+    float az = std::fabs(n.z);
+    if (ay > ax && ay > az) {
+        return cross(n, VECTOR(1.0f, 0.0f, 0.0f));
+    }
+    return cross(n, VECTOR(0.0f, 1.0f, 0.0f));
+}
+
+/// Removes pair from the chain of pairs that starts at head (linked through nextOfObject).
+void unlinkFromObject(CollisionPair*& head, CollisionPair* pair) {
+    for (CollisionPair** link = &head; *link != nullptr; link = &(*link)->nextOfObject) {
+        if (*link == pair) {
+            *link = pair->nextOfObject;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void CollisionManager::touchPair(WorldObject* a, WorldObject* b) {
+    a->inPair = true;
+    b->inPair = true;
+
+    // Canonical order: the static object first; else the lower address; two static objects
+    // stay as given.
+    WorldObject* objectA = a;
+    WorldObject* objectB = b;
+    if (a->isStatic != b->isStatic) {
+        if (b->isStatic) {
+            objectA = b;
+            objectB = a;
+        }
+    } else if (!a->isStatic && std::less<WorldObject*>()(b, a)) {
+        objectA = b;
+        objectB = a;
+    }
+
+    for (CollisionPair* p = objectA->pairList; p != nullptr; p = p->nextOfObject) {
+        if (p->objectA == objectA && p->objectB == objectB) {
+            p->touched = 1;
+            return;
+        }
+    }
+
+    CollisionPair* pair = pools.pairs.acquire();
+    if (pair == nullptr) {
+        return;
+    }
+    pair->resetPair();
+    if (!onNewPair(*pair, objectA, objectB)) {
+        pools.pairs.release(pair);
+        return;
+    }
+    pair->nextInManager = pairs;
+    pairs = pair;
+    pair->touched = 1;
+    pair->objectA = objectA;
+    pair->objectB = objectB;
+    CollisionPair** tail = &objectA->pairList;
+    while (*tail != nullptr) {
+        tail = &(*tail)->nextOfObject;
+    }
+    *tail = pair;
+}
+
+void CollisionManager::prunePairs(bool paused) {
+    // Dead constraints leave the slots whether or not the simulation is paused: a single
+    // step commits and gives them back to their pools, and the paused frames after it still
+    // add static contacts, which must never meet a slot naming a released constraint.
+    (void)paused;
+    CollisionPair** link = &pairs;
+    while (*link != nullptr) {
+        CollisionPair* pair = *link;
+        pair->dropDeadConstraints();
+        if (pair->touched == 1) {
+            pair->touched = 0;
+            link = &pair->nextInManager;
+            continue;
+        }
+        *link = pair->nextInManager;
+        unlinkFromObject(pair->objectA->pairList, pair);
+        pair->resetPair();
+        pair->dropDeadConstraints();
+        if (pair->convexTester != nullptr) {
+            pair->convexTester->onRelease();
+            pools.convexTesters.release(pair->convexTester);
+            pair->convexTester = nullptr;
+        }
+        if (pair->staticTester != nullptr) {
+            pair->staticTester->onRelease();
+            pools.staticTesters.release(pair->staticTester);
+            pair->staticTester = nullptr;
+        }
+        pools.pairs.release(pair);
+    }
+}
+
+void CollisionManager::removeAllPairs() {
+    // The first pass drops the unconfirmed pairs and clears the marks of the others; the
+    // second drops the rest.
+    prunePairs(false);
+    prunePairs(false);
+}
+
+void CollisionManager::updateAll(DebugDraw* renderer, World& world, bool paused, bool showDetails, int frame) {
+    pairCount = 0;
+    for (CollisionPair* pair = pairs; pair != nullptr; pair = pair->nextInManager) {
+        updatePair(*pair, renderer, world, paused, frame);
+        ++pairCount;
+        if (showDetails && renderer != nullptr && (pair->objectA->selected || pair->objectB->selected)) {
+            drawPair(*pair, renderer);
+        }
+    }
+    drawAll(renderer);
+}
+
+bool CollisionManager::addContact(World& world, CollisionPair& pair, const VECTOR& pointA, const VECTOR& normalA,
+                                  const VECTOR& pointB, const VECTOR& normalB, float restitution) {
+    // The last empty slot when there is one, otherwise the contact farthest from the new one
+    // (the first of equal ones); a contact that matches an existing one adds nothing.
+    float best = 0.0f;
+    int chosen = -1;
+    for (int i = 0; i < CollisionPair::kMaxContacts; ++i) {
+        if (pair.contacts[i] == nullptr) {
+            best = kEmptySlotScore;
+            chosen = i;
+            continue;
+        }
+        float m = pair.contacts[i]->matchDistance(pointA, normalA, pointB, normalB);
+        if (m == 0.0f) {
+            return false;
+        }
+        if (m > best) {
+            best = m;
+            chosen = i;
+        }
+    }
+    if (chosen < 0) {
+        return false;
+    }
+
+    // Refuse the contact as a whole when the world's array or a pool has no room for it.
+    if (world.constraintCount > World::kMaxConstraints - kConstraintsPerContact) {
+        return false;
+    }
+    ContactConstraint* contact = pools.contacts.acquire();
+    FrictionConstraint* friction1 = contact != nullptr ? pools.frictions.acquire() : nullptr;
+    FrictionConstraint* friction2 = friction1 != nullptr ? pools.frictions.acquire() : nullptr;
+    if (friction2 == nullptr) {
+        if (friction1 != nullptr) {
+            pools.frictions.release(friction1);
+        }
+        if (contact != nullptr) {
+            pools.contacts.release(contact);
+        }
+        return false;
+    }
+
+    RigidBody* bodyA = pair.objectA->body;
+    RigidBody* bodyB = pair.objectB->body;
+    contact->onAcquire();
+    contact->init(bodyA, bodyB, pointA, normalA, pointB, normalB, restitution);
+
+    VECTOR t1A = firstTangent(normalA);
+    VECTOR t1B = firstTangent(normalB);
+    friction1->onAcquire();
+    friction1->init(bodyA, bodyB, pointA, t1A, normalA, pointB, t1B, normalB, kFriction, world.gravity);
+    friction1->parent = contact;
+
+    VECTOR t2A = cross(t1A, normalA);
+    VECTOR t2B = cross(t1B, normalB);
+    friction2->onAcquire();
+    friction2->init(bodyA, bodyB, pointA, t2A, normalA, pointB, t2B, normalB, kFriction, world.gravity);
+    friction2->parent = contact;
+
+    world.addConstraint(contact);
+    if (pair.contacts[chosen] != nullptr) {
+        pair.contacts[chosen]->alive = false;
+    }
+    pair.contacts[chosen] = contact;
+    world.addConstraint(friction1);
+    if (pair.frictions1[chosen] != nullptr) {
+        pair.frictions1[chosen]->alive = false;
+    }
+    pair.frictions1[chosen] = friction1;
+    world.addConstraint(friction2);
+    if (pair.frictions2[chosen] != nullptr) {
+        pair.frictions2[chosen]->alive = false;
+    }
+    pair.frictions2[chosen] = friction2;
+    return true;
+}
+
+void CollisionManager::dropDeadReferences() {
+    for (CollisionPair* pair = pairs; pair != nullptr; pair = pair->nextInManager) {
+        pair->dropDeadConstraints();
+    }
+}
+
+void CollisionManager::reclaimConstraints() {
+    FrictionConstraint* f = pools.frictions.firstInUse();
+    while (f != nullptr) {
+        FrictionConstraint* next = f->poolNext;
+        if (!f->isAlive()) {
+            f->onRelease();
+            pools.frictions.release(f);
+        }
+        f = next;
+    }
+    ContactConstraint* c = pools.contacts.firstInUse();
+    while (c != nullptr) {
+        ContactConstraint* next = c->poolNext;
+        if (!c->isAlive()) {
+            c->onRelease();
+            pools.contacts.release(c);
+        }
+        c = next;
+    }
+}

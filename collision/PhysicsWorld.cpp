@@ -1,0 +1,72 @@
+#include "collision/PhysicsWorld.h"
+
+#include <chrono>
+
+#include "core/Solver.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double elapsedMs(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld(CollisionPools& pools) : pools(pools), movingManager(pools), staticManager(pools) {}
+
+void PhysicsWorld::setStaticObject(WorldObject* object) {
+    staticObject = object;
+    staticManager.setStaticObject(object);
+}
+
+void PhysicsWorld::addMovingObject(WorldObject* object) { objects.push_back(object); }
+
+void PhysicsWorld::removeAllPairs() { movingManager.removeAllPairs(); }
+
+void PhysicsWorld::resetTimings() {
+    solveMs = 0.0;
+    broadPhaseMs = 0.0;
+    narrowPhaseMs = 0.0;
+    commitMs = 0.0;
+    timedSteps = 0;
+}
+
+void PhysicsWorld::step(float dt, bool paused, bool showCollisionDetails, int frame, DebugDraw* renderer) {
+    Clock::time_point t0 = Clock::now();
+
+    // Solve: predicted velocities and poses from the committed state, also while paused.
+    solve(world.gravity, dt, world.bodies, world.bodyCount, world.constraints, world.constraintCount);
+    Clock::time_point t1 = Clock::now();
+
+    // Broad phases on the predicted poses; pairs not confirmed this frame are dropped.
+    movingManager.broadPhase(objects);
+    movingManager.prunePairs(paused);
+    staticManager.broadPhase(objects);
+    staticManager.prunePairs(paused);
+    Clock::time_point t2 = Clock::now();
+
+    // Narrow phases: contacts found now are solved from the next step on.
+    movingManager.updateAll(renderer, world, paused, showCollisionDetails, frame);
+    staticManager.updateAll(renderer, world, paused, showCollisionDetails, frame);
+    Clock::time_point t3 = Clock::now();
+
+    if (!paused) {
+        world.commitBodies();
+        world.removeDeadConstraints();
+        // No pair slot may name a constraint once it is back in its pool, and the moving
+        // manager's reclaim also returns the static pairs' dead constraints.
+        movingManager.dropDeadReferences();
+        staticManager.dropDeadReferences();
+        movingManager.reclaimConstraints();
+        staticManager.reclaimConstraints();
+    }
+    Clock::time_point t4 = Clock::now();
+
+    solveMs += elapsedMs(t0, t1);
+    broadPhaseMs += elapsedMs(t1, t2);
+    narrowPhaseMs += elapsedMs(t2, t3);
+    commitMs += elapsedMs(t3, t4);
+    ++timedSteps;
+}

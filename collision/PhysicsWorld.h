@@ -1,0 +1,60 @@
+// PhysicsWorld: the engine's world step without any window. It holds the world's bodies and
+// constraints, the moving objects and the static terrain, and the two collision managers, and
+// runs one frame's step in this order: solve (also while paused); the moving broad phase and
+// its prune; the static broad phase and its prune; the narrow phase of every moving pair,
+// then of every static pair; and, when running, the commit, the removal of dead constraints
+// and their return to the pools. The application, the tests, the benchmarks and the headless
+// program all step the same way.
+//
+// The world's fixed arrays and the broad phase's tables make the object several megabytes:
+// keep it on the heap.
+#pragma once
+
+#include <vector>
+
+#include "collision/PolyhedronCollisionManager.h"
+#include "collision/StaticCollisionManager.h"
+#include "core/World.h"
+
+class CollisionPools;
+class DebugDraw;
+class WorldObject;
+
+class PhysicsWorld {
+public:
+    /// The pools must outlive the world and serve no other world at the same time.
+    explicit PhysicsWorld(CollisionPools& pools);
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    /// Registers the terrain: the static manager indexes its shape. Its body is added to the
+    /// world by the caller (World::addBody), like every body.
+    void setStaticObject(WorldObject* object);
+    /// Appends a moving object (with its body) to the list the broad phases sweep. Its body is
+    /// added to the world by the caller (World::addBody).
+    void addMovingObject(WorldObject* object);
+    /// Scene reset: drops every moving pair; their contacts end and leave the world at the
+    /// next committed step. Static pairs stay.
+    void removeAllPairs();
+
+    /// One frame of the world: see the order above. dt in seconds; `frame` is handed to the
+    /// managers; a null renderer draws nothing.
+    void step(float dt, bool paused, bool showCollisionDetails, int frame, DebugDraw* renderer);
+
+    /// Pairs tested by the last step, both managers.
+    int pairCount() const { return movingManager.pairCount + staticManager.pairCount; }
+    /// Zeroes the phase timings and the step count.
+    void resetTimings();
+
+    World world;                                // bodies, constraints and gravity
+    CollisionPools& pools;                      // shared element pools
+    PolyhedronCollisionManager movingManager;   // pairs of moving objects
+    StaticCollisionManager staticManager;       // pairs of a moving object with the terrain
+    std::vector<WorldObject*> objects;          // moving objects, in the order added
+    WorldObject* staticObject = nullptr;        // the terrain, or none
+    double solveMs = 0.0;                       // total time in the solver (ms)
+    double broadPhaseMs = 0.0;                  // total time in both broad phases and prunes (ms)
+    double narrowPhaseMs = 0.0;                 // total time in both managers' updateAll (ms)
+    double commitMs = 0.0;                      // total time in commit, removal and reclaim (ms)
+    int timedSteps = 0;                         // steps measured since resetTimings
+};

@@ -1,0 +1,134 @@
+#include "collision/PolyhedronCollisionManager.h"
+
+#include <algorithm>
+
+#include "collision/CollisionPair.h"
+#include "collision/CollisionPools.h"
+#include "collision/ConvexPolyhedronColTester.h"
+#include "core/DebugDraw.h"
+#include "core/RigidBody.h"
+#include "core/WorldObject.h"
+
+namespace {
+
+/// The shape's pose becomes the body's predicted pose; the new stamp invalidates the
+/// tester's world-space caches.
+void refreshPose(WorldObject* object) {
+    object->shape.pose = object->body->newTransform;
+    ++object->shape.poseStamp;
+}
+
+}  // namespace
+
+void PolyhedronCollisionManager::broadPhase(std::span<WorldObject* const> objects) {
+    for (WorldObject* o : objects) {
+        o->updateBounds();
+        o->inPair = false;
+        o->collisionStamp = -1;
+    }
+    sweep.collect(objects);
+    sweep.reportPairs([this](WorldObject* a, WorldObject* b) { touchPair(a, b); });
+}
+
+bool PolyhedronCollisionManager::onNewPair(CollisionPair& pair, WorldObject* objectA, WorldObject* objectB) {
+    ConvexPolyhedronColTester* tester = pools.convexTesters.acquire();
+    if (tester == nullptr) {
+        return false;
+    }
+    tester->onAcquire();
+    pair.convexTester = tester;
+    tester->setPolyhedra(&objectA->shape, &objectB->shape);
+    return true;
+}
+
+void PolyhedronCollisionManager::updatePair(CollisionPair& pair, DebugDraw* renderer, World& world, bool paused,
+                                            int frame) {
+    (void)renderer;
+    (void)frame;
+    ConvexPolyhedronColTester* tester = pair.convexTester;
+    refreshPose(pair.objectA);
+    refreshPose(pair.objectB);
+
+    ConvexPolyhedronColTester::Result r = tester->findClosestFeatures(kMaxSearchSteps);
+    if (r == ConvexPolyhedronColTester::Penetrating) {
+        resolvePenetration(pair, paused);
+        return;
+    }
+
+    VECTOR pointA;
+    VECTOR normalA;
+    VECTOR pointB;
+    VECTOR normalB;
+    tester->closestPoints(pointA, normalA, pointB, normalB);
+    // A search stopped on a face against an edge has no closest points (the normals stay
+    // zero), and neither have coincident points: such a contact could push nowhere.
+    if (lengthSq(normalA) == 0.0f) {
+        return;
+    }
+    if (length(pointA - pointB) > kContactDistance) {
+        if (!paused) {
+            pair.penetrated = false;
+        }
+        return;
+    }
+
+    // Onto the skin surfaces: normalA points from A towards B, normalB the other way.
+    pointA += kSkin * normalA;
+    pointB += kSkin * normalB;
+    if (paused) {
+        return;
+    }
+    addContact(world, pair, pointA, normalA, pointB, normalB, kRestitution);
+    pair.updateFrictionShares();
+}
+
+void PolyhedronCollisionManager::resolvePenetration(CollisionPair& pair, bool paused) {
+    RigidBody* bodyA = pair.objectA->body;
+    RigidBody* bodyB = pair.objectB->body;
+    for (RigidBody* body : {bodyA, bodyB}) {
+        body->newTransform = body->transform;
+        body->scaleNewVelocities(kPenetrationDamping);
+    }
+
+    if (pair.penetrated) {
+        // Still penetrating since the last test: the slower body is pushed out along the line
+        // of centres by the faster one's speed, taken as a distance.
+        VECTOR linear;
+        VECTOR angular;
+        bodyA->getNewVelocities(linear, angular);
+        float sA = std::max(length(linear), kMinPushSpeed);
+        bodyB->getNewVelocities(linear, angular);
+        float sB = std::max(length(linear), kMinPushSpeed);
+        if (paused) {
+            return;
+        }
+        VECTOR& posA = bodyA->newTransform.position;
+        VECTOR& posB = bodyB->newTransform.position;
+        if (sA < sB) {
+            posA += sB * normalise(posA - posB);
+        } else {
+            posB += sA * normalise(posB - posA);
+        }
+    } else if (paused) {
+        return;
+    }
+    pair.penetrated = true;
+}
+
+void PolyhedronCollisionManager::drawPair(CollisionPair& pair, DebugDraw* renderer) {
+    ConvexPolyhedronColTester* tester = pair.convexTester;
+    if (renderer == nullptr || tester == nullptr) {
+        return;
+    }
+    renderer->applyTransform(TRANSFORM());
+    renderer->plainColorMode();
+    if (tester->sideA.type == FeatureType::Edge && tester->sideB.type == FeatureType::Edge) {
+        renderer->setColor(1.0f, 0.0f, 0.0f);
+        renderer->drawArrow(tester->sideA.feature.witness,
+                            tester->sideB.feature.witness - tester->sideA.feature.witness);
+    }
+    renderer->setColor(1.0f, 1.0f, 0.0f);
+    ConvexPolyhedronColTester::drawRegion(renderer, tester->sideA.region, -1);
+    renderer->setColor(0.0f, 1.0f, 1.0f);
+    ConvexPolyhedronColTester::drawRegion(renderer, tester->sideB.region, -1);
+}

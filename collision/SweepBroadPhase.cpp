@@ -1,0 +1,175 @@
+#include "collision/SweepBroadPhase.h"
+
+#include <algorithm>
+#include <bit>
+#include <functional>
+
+#include "core/WorldObject.h"
+
+namespace {
+
+/// Bits of one radix digit.
+constexpr int kDigitBits = 8;
+/// Values of one radix digit.
+constexpr int kDigitValues = 1 << kDigitBits;
+/// Digits of a 32-bit key.
+constexpr int kDigitCount = 4;
+/// Sign bit of an IEEE single.
+constexpr uint32_t kSignBit = 0x80000000u;
+/// Lowest byte of an address, the hash of a pair.
+constexpr uintptr_t kHashMask = 0xFF;
+
+float component(const VECTOR& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
+
+}  // namespace
+
+SweepBroadPhase::SweepBroadPhase(int objectLimit, int entryLimit)
+    : objectLimit(std::clamp(objectLimit, 0, kMaxObjects)), entryLimit(std::clamp(entryLimit, 0, kEntryCapacity)) {}
+
+uint32_t SweepBroadPhase::sortableKey(float f) {
+    uint32_t bits = std::bit_cast<uint32_t>(f);
+    return (bits & kSignBit) != 0 ? ~bits : (bits | kSignBit);
+}
+
+void SweepBroadPhase::sortEndpoints(float* keys, WorldObject** values, int count) {
+    uint32_t keyA[kMaxEndpoints];
+    uint32_t keyB[kMaxEndpoints];
+    int indexA[kMaxEndpoints];
+    int indexB[kMaxEndpoints];
+    count = std::clamp(count, 0, kMaxEndpoints);
+
+    // One counting pass gives the histograms of all four digits.
+    int histogram[kDigitCount][kDigitValues] = {};
+    for (int i = 0; i < count; ++i) {
+        keyA[i] = sortableKey(keys[i]);
+        indexA[i] = i;
+        for (int d = 0; d < kDigitCount; ++d) {
+            ++histogram[d][(keyA[i] >> (d * kDigitBits)) & (kDigitValues - 1)];
+        }
+    }
+
+    // Four stable scatter passes, least significant digit first; after an even number of
+    // passes the sorted order is back in keyA/indexA.
+    uint32_t* srcKey = keyA;
+    uint32_t* dstKey = keyB;
+    int* srcIndex = indexA;
+    int* dstIndex = indexB;
+    for (int d = 0; d < kDigitCount; ++d) {
+        int offset[kDigitValues];
+        int sum = 0;
+        for (int v = 0; v < kDigitValues; ++v) {
+            offset[v] = sum;
+            sum += histogram[d][v];
+        }
+        for (int i = 0; i < count; ++i) {
+            int digit = static_cast<int>((srcKey[i] >> (d * kDigitBits)) & (kDigitValues - 1));
+            int to = offset[digit]++;
+            dstKey[to] = srcKey[i];
+            dstIndex[to] = srcIndex[i];
+        }
+        std::swap(srcKey, dstKey);
+        std::swap(srcIndex, dstIndex);
+    }
+
+    float sortedKeys[kMaxEndpoints];
+    WorldObject* sortedValues[kMaxEndpoints];
+    for (int i = 0; i < count; ++i) {
+        sortedKeys[i] = keys[srcIndex[i]];
+        sortedValues[i] = values[srcIndex[i]];
+    }
+    std::copy(sortedKeys, sortedKeys + count, keys);
+    std::copy(sortedValues, sortedValues + count, values);
+}
+
+void SweepBroadPhase::collect(std::span<WorldObject* const> objects) {
+    // An object without a shape (its model failed to load) has nothing to test.
+    sweptCount = 0;
+    for (WorldObject* o : objects) {
+        if (sweptCount == objectLimit) {
+            break;
+        }
+        if (!o->shape.empty()) {
+            swept[sweptCount++] = o;
+        }
+    }
+    for (int axis = 0; axis < kAxisCount; ++axis) {
+        sweep(axis, axis);
+    }
+}
+
+void SweepBroadPhase::sweep(int axis, int tag) {
+    endpointCount = 0;
+    for (int i = 0; i < sweptCount; ++i) {
+        keys[endpointCount] = component(swept[i]->aabbMin, axis);
+        values[endpointCount++] = swept[i];
+        keys[endpointCount] = component(swept[i]->aabbMax, axis);
+        values[endpointCount++] = swept[i];
+    }
+    sortEndpoints(keys, values, endpointCount);
+
+    openCount = 0;
+    for (int i = 0; i < endpointCount; ++i) {
+        WorldObject* o = values[i];
+        if (o->collisionStamp == tag) {
+            // Second endpoint: the last open interval takes o's place.
+            int slot = o->sweepSlot;
+            if (slot >= 0) {
+                WorldObject* last = open[--openCount];
+                open[slot] = last;
+                last->sweepSlot = slot;
+                o->sweepSlot = -1;
+            }
+            continue;
+        }
+        // First endpoint: o overlaps every interval open now on this axis.
+        o->collisionStamp = tag;
+        for (int k = 0; k < openCount; ++k) {
+            countOverlap(o, open[k]);
+        }
+        if (openCount < kMaxOpen) {
+            o->sweepSlot = openCount;
+            open[openCount++] = o;
+        } else {
+            o->sweepSlot = -1;
+        }
+    }
+}
+
+int SweepBroadPhase::bucketOf(const WorldObject* first, const WorldObject* second) {
+    uintptr_t k = (reinterpret_cast<uintptr_t>(first) | reinterpret_cast<uintptr_t>(second)) & kHashMask;
+    return static_cast<int>(k) * kBucketStride;
+}
+
+void SweepBroadPhase::countOverlap(WorldObject* o, WorldObject* a) {
+    WorldObject* first = std::less<WorldObject*>()(o, a) ? o : a;
+    WorldObject* second = first == o ? a : o;
+    int bucket = bucketOf(first, second);
+    OverlapEntry** link = &buckets[bucket];
+    for (; *link != nullptr; link = &(*link)->next) {
+        if ((*link)->first == first && (*link)->second == second) {
+            ++(*link)->count;
+            return;
+        }
+    }
+    if (entryCount >= entryLimit) {
+        return;
+    }
+    OverlapEntry& e = entries[entryCount++];
+    e.bucket = bucket;
+    e.count = 1;
+    e.first = first;
+    e.second = second;
+    e.next = nullptr;
+    *link = &e;
+}
+
+const SweepBroadPhase::OverlapEntry* SweepBroadPhase::findEntry(const WorldObject* a, const WorldObject* b) const {
+    const WorldObject* first = std::less<const WorldObject*>()(a, b) ? a : b;
+    const WorldObject* second = first == a ? b : a;
+    for (const OverlapEntry* e = buckets[bucketOf(first, second)]; e != nullptr; e = e->next) {
+        if (e->first == first && e->second == second) {
+            return e;
+        }
+    }
+    return nullptr;
+}

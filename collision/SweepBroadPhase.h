@@ -1,0 +1,93 @@
+// SweepBroadPhase: sort and sweep of the moving objects' world boxes on the three axes. Each
+// axis's interval endpoints are sorted with a radix sort of the float keys; a sweep over the
+// sorted endpoints counts, for every two objects whose intervals overlap on that axis, one
+// more overlapping axis in a hashed table. Pairs counted on all three axes are reported.
+//
+// Everything lives in fixed arrays: nothing is allocated per frame. Beyond the limits the
+// extra objects take part in no pair and the extra overlaps are not counted (those pairs are
+// not reported); nothing is written past an array.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+class WorldObject;
+
+class SweepBroadPhase {
+public:
+    /// Objects that take part in one sweep; later objects in the list are left out (objects).
+    static constexpr int kMaxObjects = 256;
+    /// Intervals open at once during a sweep (objects).
+    static constexpr int kMaxOpen = 256;
+    /// Overlapping pairs counted per frame over the three axes (entries).
+    static constexpr int kEntryCapacity = 65536;
+    /// Heads of the hash chains (buckets).
+    static constexpr int kBucketCount = 65536;
+    /// Bucket of hash byte k: k in both bytes of a 16-bit index.
+    static constexpr int kBucketStride = 257;
+    /// Endpoints on one axis: two per object.
+    static constexpr int kMaxEndpoints = 2 * kMaxObjects;
+    /// Axes swept (x, y, z).
+    static constexpr int kAxisCount = 3;
+
+    /// Two objects whose intervals overlap on `count` axes.
+    struct OverlapEntry {
+        int bucket = 0;                  // bucket whose chain holds the entry
+        int count = 0;                   // axes found overlapping so far
+        WorldObject* first = nullptr;    // object at the lower address
+        WorldObject* second = nullptr;   // object at the greater address
+        OverlapEntry* next = nullptr;    // next entry of the bucket's chain
+    };
+
+    /// Limits below the fixed capacities (clamped to them), to exercise the refusals.
+    explicit SweepBroadPhase(int objectLimit = kMaxObjects, int entryLimit = kEntryCapacity);
+    SweepBroadPhase(const SweepBroadPhase&) = delete;
+    SweepBroadPhase& operator=(const SweepBroadPhase&) = delete;
+
+    /// Sorts and sweeps the boxes (aabbMin, aabbMax, refreshed by the caller) of the objects
+    /// whose shape is not empty, the first objectLimit of them, and counts their overlaps.
+    /// Every object's collisionStamp must be -1 before.
+    void collect(std::span<WorldObject* const> objects);
+    /// Calls touch(first, second) for every counted pair overlapping on all three axes (a
+    /// pair in the middle of a chain more than once), then empties the table.
+    template <typename Touch>
+    void reportPairs(Touch&& touch) {
+        for (int i = 0; i < entryCount; ++i) {
+            for (OverlapEntry* e = &entries[i]; e != nullptr; e = e->next) {
+                if (e->count == kAxisCount) {
+                    touch(e->first, e->second);
+                }
+            }
+            buckets[entries[i].bucket] = nullptr;
+        }
+        entryCount = 0;
+    }
+    /// The entry of a and b counted by the last collect, or null.
+    const OverlapEntry* findEntry(const WorldObject* a, const WorldObject* b) const;
+
+    /// Stable ascending sort of count float keys (at most kMaxEndpoints) and the values that
+    /// go with them: least-significant-digit radix sort in four 8-bit passes.
+    static void sortEndpoints(float* keys, WorldObject** values, int count);
+    /// Unsigned integer that orders like the float f: negative floats have every bit inverted,
+    /// others only the sign bit set.
+    static uint32_t sortableKey(float f);
+
+    int entryCount = 0;  // entries used in the current frame (0 between frames)
+
+private:
+    void sweep(int axis, int tag);
+    void countOverlap(WorldObject* o, WorldObject* a);
+    static int bucketOf(const WorldObject* first, const WorldObject* second);
+
+    int objectLimit;                     // objects taken into a sweep
+    int entryLimit;                      // entries counted per frame
+    int endpointCount = 0;               // endpoints per axis in this frame
+    float keys[kMaxEndpoints];           // sorted endpoint keys of the axis being swept
+    WorldObject* values[kMaxEndpoints];  // the object of each endpoint
+    WorldObject* open[kMaxOpen];         // intervals open in the current sweep
+    int openCount = 0;
+    WorldObject* swept[kMaxObjects];     // the objects taking part this frame
+    int sweptCount = 0;
+    OverlapEntry* buckets[kBucketCount] = {};  // chain heads, all null between frames
+    OverlapEntry entries[kEntryCapacity];      // used from index 0 within one frame
+};

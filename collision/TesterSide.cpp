@@ -1,0 +1,259 @@
+#include "collision/TesterSide.h"
+
+#include "core/Transform.h"
+#include "geometry/Polyhedron.h"
+
+TesterSide::TesterSide() {
+    region.reserve(kReservedPlanes);
+}
+
+bool TesterSide::hasFeature() const {
+    if (polyhedron == nullptr || feature.index < 0) {
+        return false;
+    }
+    const size_t i = static_cast<size_t>(feature.index);
+    switch (type) {
+        case FeatureType::Vertex:
+            return i < polyhedron->vertices.size();
+        case FeatureType::Edge:
+            return i < polyhedron->edges.size();
+        case FeatureType::Face:
+            // A face without loop edges has no plane to measure against.
+            return i < polyhedron->faces.size() && !polyhedron->faces[i].edgeIndices.empty();
+        case FeatureType::None:
+            break;
+    }
+    return false;
+}
+
+int TesterSide::currentStamp() const {
+    return polyhedron != nullptr ? polyhedron->poseStamp : -1;
+}
+
+bool TesterSide::keyMatches() const {
+    return keyPolyhedron == polyhedron && keyIndex == feature.index && keyType == type &&
+           keyStamp == currentStamp();
+}
+
+void TesterSide::refreshKey() {
+    if (keyMatches()) {
+        return;
+    }
+    keyPolyhedron = polyhedron;
+    keyIndex = feature.index;
+    keyType = type;
+    keyStamp = currentStamp();
+    vertexPositionCache.valid = false;
+    for (int i = 0; i < kVertexEdgeCache; ++i) {
+        incidentEdgeDirectionCache[i].valid = false;
+        incidentEdgeFarEndCache[i].valid = false;
+    }
+    edgeEndpointCache[0].valid = false;
+    edgeEndpointCache[1].valid = false;
+    edgeDirectionCache.valid = false;
+    edgeFaceNormalCache[0].valid = false;
+    edgeFaceNormalCache[1].valid = false;
+    faceNormalCache.valid = false;
+    for (int i = 0; i < kFaceEdgeCache; ++i) {
+        faceEdgeDirectionCache[i].valid = false;
+        faceEdgeEndpointCache[i][0].valid = false;
+        faceEdgeEndpointCache[i][1].valid = false;
+    }
+}
+
+template <typename Compute>
+VECTOR TesterSide::cached(CachedVector& e, Compute f) {
+    if (keyMatches() && e.valid) {
+        return e.value;
+    }
+    refreshKey();
+    e.value = f();
+    e.valid = true;
+    return e.value;
+}
+
+VECTOR TesterSide::worldPoint(const VECTOR& p) const {
+    return toWorld(polyhedron->pose, p);
+}
+
+VECTOR TesterSide::worldDirection(const VECTOR& d) const {
+    return toWorldDirection(polyhedron->pose, d);
+}
+
+int TesterSide::vertexEdgeCount() const {
+    return static_cast<int>(polyhedron->vertices[feature.index].edgeRefs.size());
+}
+
+int TesterSide::faceEdgeCount() const {
+    return static_cast<int>(polyhedron->faces[feature.index].edgeIndices.size());
+}
+
+VECTOR TesterSide::vertexPosition() {
+    return cached(vertexPositionCache,
+                  [&] { return worldPoint(polyhedron->vertices[feature.index].position); });
+}
+
+VECTOR TesterSide::computeIncidentEdgeDirection(int i) const {
+    const EdgeRef& ref = polyhedron->vertices[feature.index].edgeRefs[i];
+    return worldDirection(polyhedron->edges[ref.edge].direction);
+}
+
+VECTOR TesterSide::computeIncidentEdgeFarEnd(int i) const {
+    const EdgeRef& ref = polyhedron->vertices[feature.index].edgeRefs[i];
+    const PolyEdge& e = polyhedron->edges[ref.edge];
+    return worldPoint(polyhedron->vertices[ref.side == 0 ? e.to : e.from].position);
+}
+
+VECTOR TesterSide::incidentEdgeDirection(int i) {
+    if (i >= kVertexEdgeCache) {
+        return computeIncidentEdgeDirection(i);
+    }
+    return cached(incidentEdgeDirectionCache[i], [&] { return computeIncidentEdgeDirection(i); });
+}
+
+VECTOR TesterSide::incidentEdgeFarEnd(int i) {
+    if (i >= kVertexEdgeCache) {
+        return computeIncidentEdgeFarEnd(i);
+    }
+    return cached(incidentEdgeFarEndCache[i], [&] { return computeIncidentEdgeFarEnd(i); });
+}
+
+VECTOR TesterSide::edgeEndpoint(int end) {
+    return cached(edgeEndpointCache[end], [&] {
+        const PolyEdge& e = polyhedron->edges[feature.index];
+        return worldPoint(polyhedron->vertices[end == 0 ? e.from : e.to].position);
+    });
+}
+
+VECTOR TesterSide::edgeDirection() {
+    return cached(edgeDirectionCache,
+                  [&] { return worldDirection(polyhedron->edges[feature.index].direction); });
+}
+
+VECTOR TesterSide::edgeFaceNormal(int i) {
+    return cached(edgeFaceNormalCache[i], [&] {
+        const PolyEdge& e = polyhedron->edges[feature.index];
+        const int face = i == 0 ? e.forwardFace : e.backwardFace;
+        if (face < 0 || static_cast<size_t>(face) >= polyhedron->faces.size()) {
+            // A zero normal gives a plane that no point violates: an open edge's missing
+            // face is never chosen as the next feature.
+            return VECTOR();
+        }
+        return worldDirection(polyhedron->faces[face].normal);
+    });
+}
+
+VECTOR TesterSide::faceNormal() {
+    return cached(faceNormalCache, [&] { return worldDirection(polyhedron->faces[feature.index].normal); });
+}
+
+VECTOR TesterSide::computeFaceEdgeDirection(int i) const {
+    const int edge = polyhedron->faces[feature.index].edgeIndices[i];
+    return worldDirection(polyhedron->edges[edge].direction);
+}
+
+VECTOR TesterSide::computeFaceEdgeEndpoint(int i, int end) const {
+    const PolyEdge& e = polyhedron->edges[polyhedron->faces[feature.index].edgeIndices[i]];
+    return worldPoint(polyhedron->vertices[end == 0 ? e.from : e.to].position);
+}
+
+VECTOR TesterSide::faceEdgeDirection(int i) {
+    if (i >= kFaceEdgeCache) {
+        return computeFaceEdgeDirection(i);
+    }
+    return cached(faceEdgeDirectionCache[i], [&] { return computeFaceEdgeDirection(i); });
+}
+
+VECTOR TesterSide::faceEdgeEndpoint(int i, int end) {
+    if (i >= kFaceEdgeCache) {
+        return computeFaceEdgeEndpoint(i, end);
+    }
+    return cached(faceEdgeEndpointCache[i][end], [&] { return computeFaceEdgeEndpoint(i, end); });
+}
+
+bool TesterSide::faceEdgeReversed(int i) const {
+    const std::vector<int>& loop = polyhedron->faces[feature.index].edgeIndices;
+    const size_t next = (static_cast<size_t>(i) + 1) % loop.size();
+    const PolyEdge& e = polyhedron->edges[loop[i]];
+    const PolyEdge& n = polyhedron->edges[loop[next]];
+    return e.from == n.from || e.from == n.to;
+}
+
+void TesterSide::faceLoopEdge(int i, VECTOR& start, VECTOR& end, VECTOR& direction) {
+    if (faceEdgeReversed(i)) {
+        start = faceEdgeEndpoint(i, 1);
+        end = faceEdgeEndpoint(i, 0);
+        direction = -faceEdgeDirection(i);
+    } else {
+        start = faceEdgeEndpoint(i, 0);
+        end = faceEdgeEndpoint(i, 1);
+        direction = faceEdgeDirection(i);
+    }
+}
+
+float TesterSide::planeDistance(int k, const VECTOR& p) const {
+    const RegionPlane& plane = region[k];
+    return dot(plane.normal, p) - dot(plane.normal, plane.point);
+}
+
+void TesterSide::moveToPlane(int k) {
+    if (k < 0 || static_cast<size_t>(k) >= region.size() || region[k].neighbour.index < 0) {
+        return;
+    }
+    feature = region[k].neighbour;
+    type = region[k].neighbourType;
+}
+
+void TesterSide::buildRegion() {
+    region.clear();
+    if (!hasFeature()) {
+        return;
+    }
+    switch (type) {
+        case FeatureType::Vertex: {
+            // One plane per incident edge through the vertex, facing away from the edge:
+            // the region holds the points that do not project onto any edge beyond the vertex.
+            const std::vector<EdgeRef>& refs = polyhedron->vertices[feature.index].edgeRefs;
+            const VECTOR v = vertexPosition();
+            for (size_t i = 0; i < refs.size(); ++i) {
+                VECTOR n = incidentEdgeDirection(static_cast<int>(i));
+                if (refs[i].side == 0) {
+                    n = -n;
+                }
+                region.push_back({v, n, Feature{refs[i].edge, VECTOR()}, FeatureType::Edge});
+            }
+            break;
+        }
+        case FeatureType::Edge: {
+            // Two planes against the adjacent faces, then two against the end vertices; the
+            // edge-edge case relies on this order.
+            const PolyEdge& e = polyhedron->edges[feature.index];
+            const VECTOR d = edgeDirection();
+            const VECTOR n0 = edgeFaceNormal(0);
+            const VECTOR n1 = edgeFaceNormal(1);
+            const VECTOR e0 = edgeEndpoint(0);
+            const VECTOR e1 = edgeEndpoint(1);
+            region.push_back({e0, cross(n0, d), Feature{e.forwardFace, VECTOR()}, FeatureType::Face});
+            region.push_back({e0, cross(d, n1), Feature{e.backwardFace, VECTOR()}, FeatureType::Face});
+            region.push_back({e0, d, Feature{e.from, VECTOR()}, FeatureType::Vertex});
+            region.push_back({e1, -d, Feature{e.to, VECTOR()}, FeatureType::Vertex});
+            break;
+        }
+        case FeatureType::Face: {
+            // One plane per loop edge, normal L x n: with loops running clockwise seen from
+            // outside, these point into the face.
+            const std::vector<int>& loop = polyhedron->faces[feature.index].edgeIndices;
+            const VECTOR n = faceNormal();
+            for (size_t i = 0; i < loop.size(); ++i) {
+                VECTOR s;
+                VECTOR t;
+                VECTOR l;
+                faceLoopEdge(static_cast<int>(i), s, t, l);
+                region.push_back({s, cross(l, n), Feature{loop[i], VECTOR()}, FeatureType::Edge});
+            }
+            break;
+        }
+        case FeatureType::None:
+            break;
+    }
+}

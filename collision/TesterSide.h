@@ -1,0 +1,126 @@
+// TesterSide: one polyhedron's half of the convex closest-feature tester. It holds the
+// side's current feature (a vertex, an edge or a face), the Voronoi region of that feature
+// as a list of bounding planes, and lazily filled world-space copies of the feature's
+// geometry.
+//
+// World images use the polyhedron's `pose`: a point p maps to rotate(q, p * s) + t and a
+// direction d to rotate(q, d * s), neither renormalised (* is the componentwise product).
+//
+// The caches are keyed by (polyhedron, feature index, feature type, poseStamp): a new pose
+// or a new feature empties them, so each value is computed at most once per pose and
+// feature. Entries beyond a cache's fixed size (a vertex with more than 16 edges, a face
+// with more than 64 loop edges) are computed on every call instead of cached, so such
+// shapes still get their complete regions.
+#pragma once
+
+#include <vector>
+
+#include "core/Vector.h"
+
+class Polyhedron;
+
+/// Kind of feature a side holds; the values are part of the tester's interface.
+enum class FeatureType : int { Face = 0, Vertex = 1, Edge = 2, None = 3 };
+
+/// A feature of one polyhedron: an index into its faces, vertices or edges.
+struct Feature {
+    int index = -1;  // face, vertex or edge index by the owner's type; -1 none
+    VECTOR witness;  // world point on the feature, written when an edge-edge search ends
+};
+
+/// One bounding plane of a feature's Voronoi region, in world space. A point P is on the
+/// region's side when dot(normal, P) - dot(normal, point) is not negative.
+struct RegionPlane {
+    VECTOR point;               // world point on the plane
+    VECTOR normal;              // into the region, not normalised
+    Feature neighbour;          // the feature beyond the plane (witness zero)
+    FeatureType neighbourType;  // its type
+};
+
+/// A cached world-space vector and whether it holds a value for the current key.
+struct CachedVector {
+    bool valid = false;  // set when value was computed for the current key
+    VECTOR value;        // world point or direction
+};
+
+class TesterSide {
+public:
+    /// Incident edges of a vertex whose world data is cached (entries).
+    static constexpr int kVertexEdgeCache = 16;
+    /// Loop edges of a face whose world data is cached (entries).
+    static constexpr int kFaceEdgeCache = 64;
+    /// Region planes reserved up front so that rebuilding a region does not allocate (planes).
+    static constexpr int kReservedPlanes = kFaceEdgeCache;
+
+    TesterSide();
+
+    /// Rebuilds `region` for the current feature; empty while the side holds no valid feature.
+    void buildRegion();
+    /// Makes the cache key match the current polyhedron, feature and pose; clears every
+    /// valid flag when it did not.
+    void refreshKey();
+    /// True when the polyhedron is set and the feature index names an existing element (a
+    /// face with at least one loop edge).
+    bool hasFeature() const;
+    /// Moves to the neighbour beyond region plane k. A plane without a neighbour (an open
+    /// edge's missing face) is never crossed, so the side keeps its feature.
+    void moveToPlane(int k);
+    /// Signed distance of p from region plane k: dot(n, p) - dot(n, point).
+    float planeDistance(int k, const VECTOR& p) const;
+
+    // Cache accessors: the current feature's geometry in world space.
+    VECTOR vertexPosition();
+    VECTOR incidentEdgeDirection(int i);
+    VECTOR incidentEdgeFarEnd(int i);
+    VECTOR edgeEndpoint(int end);
+    VECTOR edgeDirection();
+    /// World normal of the edge's forwardFace (0) or backwardFace (1); zero when the edge
+    /// has no face on that side.
+    VECTOR edgeFaceNormal(int i);
+    VECTOR faceNormal();
+    VECTOR faceEdgeDirection(int i);
+    VECTOR faceEdgeEndpoint(int i, int end);
+
+    /// Loop position i of the current face in loop order: start point S, end point T and
+    /// loop direction L (the edge runs backwards when its `from` is shared with the next
+    /// loop edge).
+    void faceLoopEdge(int i, VECTOR& start, VECTOR& end, VECTOR& direction);
+    /// Number of incident edges of the current vertex / loop edges of the current face.
+    int vertexEdgeCount() const;
+    int faceEdgeCount() const;
+
+    Feature feature;                            // current feature
+    FeatureType type = FeatureType::None;       // its type
+    const Polyhedron* polyhedron = nullptr;     // set before every step
+    std::vector<RegionPlane> region;            // Voronoi region of the feature, rebuilt every step
+    const Polyhedron* keyPolyhedron = nullptr;  // cache key: polyhedron
+    int keyIndex = -1;                          // cache key: feature index
+    FeatureType keyType = FeatureType::None;    // cache key: feature type
+    int keyStamp = -1;                          // cache key: poseStamp when filled
+    CachedVector vertexPositionCache;           // Vertex: world position
+    CachedVector incidentEdgeDirectionCache[kVertexEdgeCache];  // Vertex: i-th edge direction
+    CachedVector incidentEdgeFarEndCache[kVertexEdgeCache];     // Vertex: i-th edge's other end
+    CachedVector edgeEndpointCache[2];                          // Edge: from (0), to (1)
+    CachedVector edgeDirectionCache;                            // Edge: direction
+    CachedVector edgeFaceNormalCache[2];                        // Edge: forward (0), backward (1) normal
+    CachedVector faceNormalCache;                               // Face: normal
+    CachedVector faceEdgeDirectionCache[kFaceEdgeCache];        // Face: i-th loop edge direction
+    CachedVector faceEdgeEndpointCache[kFaceEdgeCache][2];      // Face: i-th loop edge from, to
+
+private:
+    /// The polyhedron's poseStamp, -1 without a polyhedron.
+    int currentStamp() const;
+    bool keyMatches() const;
+    /// Cached value of entry e, computing it with f when it is missing or stale.
+    template <typename Compute>
+    VECTOR cached(CachedVector& e, Compute f);
+
+    VECTOR worldPoint(const VECTOR& p) const;
+    VECTOR worldDirection(const VECTOR& d) const;
+    VECTOR computeIncidentEdgeDirection(int i) const;
+    VECTOR computeIncidentEdgeFarEnd(int i) const;
+    VECTOR computeFaceEdgeDirection(int i) const;
+    VECTOR computeFaceEdgeEndpoint(int i, int end) const;
+    /// True when the loop runs edge i of the current face from `to` to `from`.
+    bool faceEdgeReversed(int i) const;
+};

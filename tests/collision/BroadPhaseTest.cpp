@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "CollisionScene.h"
+#include "collision/CollisionPair.h"
+#include "collision/PolyhedronCollisionManager.h"
+#include "collision/SweepBroadPhase.h"
+#include "core/Intersect.h"
+
+namespace {
+
+using PairSet = std::set<std::pair<const WorldObject*, const WorldObject*>>;
+
+std::pair<const WorldObject*, const WorldObject*> ordered(const WorldObject* a, const WorldObject* b) {
+    return std::less<const WorldObject*>()(a, b) ? std::make_pair(a, b) : std::make_pair(b, a);
+}
+
+/// Objects with the box shape whose world boxes the tests set directly.
+struct Boxes {
+    explicit Boxes(int n) {
+        for (int i = 0; i < n; ++i) {
+            objects.push_back(std::make_unique<WorldObject>(nullptr));
+            objects.back()->shape = scene::boxShape();
+            list.push_back(objects.back().get());
+        }
+    }
+    void place(int i, const VECTOR& lo, const VECTOR& hi) {
+        objects[i]->aabbMin = lo;
+        objects[i]->aabbMax = hi;
+    }
+    /// Sweeps the boxes as they are and returns the pairs reported.
+    PairSet sweep(SweepBroadPhase& phase) {
+        for (WorldObject* o : list) {
+            o->collisionStamp = -1;
+        }
+        phase.collect(list);
+        PairSet out;
+        phase.reportPairs([&](WorldObject* a, WorldObject* b) { out.insert(ordered(a, b)); });
+        return out;
+    }
+    std::vector<std::unique_ptr<WorldObject>> objects;
+    std::vector<WorldObject*> list;
+};
+
+TEST(SweepBroadPhase, RadixSortIsStableAndOrdersLikeTheFloats) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
+    std::vector<char> tags(SweepBroadPhase::kMaxEndpoints);
+    for (int count : {0, 1, 2, 37, SweepBroadPhase::kMaxEndpoints}) {
+        SCOPED_TRACE(count);
+        std::vector<float> keys(count);
+        std::vector<WorldObject*> values(count);
+        for (int i = 0; i < count; ++i) {
+            // Few distinct values, so that equal keys are common; small and huge magnitudes.
+            float k = std::round(value(rng) / 250.0f) * 250.0f + 0.0f;  // no negative zero
+            keys[i] = (i % 7 == 0) ? k * 1e-30f : (i % 11 == 0 ? -1e30f : k);
+            values[i] = reinterpret_cast<WorldObject*>(&tags[i]);
+        }
+        std::vector<std::pair<float, WorldObject*>> expected;
+        for (int i = 0; i < count; ++i) {
+            expected.emplace_back(keys[i], values[i]);
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        SweepBroadPhase::sortEndpoints(keys.data(), values.data(), count);
+        for (int i = 0; i < count; ++i) {
+            ASSERT_EQ(keys[i], expected[i].first) << i;
+            ASSERT_EQ(values[i], expected[i].second) << i;
+        }
+    }
+    EXPECT_LT(SweepBroadPhase::sortableKey(-2.0f), SweepBroadPhase::sortableKey(-1.0f));
+    EXPECT_LT(SweepBroadPhase::sortableKey(-1.0f), SweepBroadPhase::sortableKey(0.0f));
+    EXPECT_LT(SweepBroadPhase::sortableKey(0.0f), SweepBroadPhase::sortableKey(1e-30f));
+}
+
+TEST(SweepBroadPhase, CountsOverlappingAxesAndTouchingBoxesByListOrder) {
+    struct Case {
+        const char* name;
+        VECTOR lo1, hi1;  // first object in the list
+        VECTOR lo2, hi2;  // second
+        int count;        // axes counted overlapping (0: no entry)
+    };
+    const Case cases[] = {
+        {"overlap on x and y, apart on z", VECTOR(0, 0, 0), VECTOR(2, 2, 2), VECTOR(1, 1, 3), VECTOR(3, 3, 5), 2},
+        {"overlap on all three axes", VECTOR(0, 0, 0), VECTOR(2, 2, 2), VECTOR(1, 1, 1), VECTOR(3, 3, 3), 3},
+        {"touching on x, the earlier box below", VECTOR(0, 0, 0), VECTOR(2, 2, 2), VECTOR(2, 1, 1), VECTOR(4, 3, 3), 2},
+        {"touching on x, the later box below", VECTOR(2, 1, 1), VECTOR(4, 3, 3), VECTOR(0, 0, 0), VECTOR(2, 2, 2), 3},
+        {"apart on every axis", VECTOR(0, 0, 0), VECTOR(1, 1, 1), VECTOR(2, 2, 2), VECTOR(3, 3, 3), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Boxes boxes(2);
+        boxes.place(0, c.lo1, c.hi1);
+        boxes.place(1, c.lo2, c.hi2);
+        SweepBroadPhase phase;
+        for (WorldObject* o : boxes.list) {
+            o->collisionStamp = -1;
+        }
+        phase.collect(boxes.list);
+        const SweepBroadPhase::OverlapEntry* e = phase.findEntry(boxes.list[0], boxes.list[1]);
+        EXPECT_EQ(e == nullptr ? 0 : e->count, c.count);
+        int touched = 0;
+        phase.reportPairs([&](WorldObject*, WorldObject*) { ++touched; });
+        EXPECT_EQ(touched, c.count == 3 ? 1 : 0);
+        EXPECT_EQ(phase.entryCount, 0);
+        EXPECT_EQ(phase.findEntry(boxes.list[0], boxes.list[1]), nullptr);  // buckets emptied
+    }
+}
+
+TEST(SweepBroadPhase, ObjectsBeyondTheLimitAndEntriesBeyondTheTableAreLeftOut) {
+    // 300 boxes along a diagonal, each overlapping its neighbours on every axis: only the
+    // first 256 take part.
+    const int n = SweepBroadPhase::kMaxObjects + 44;
+    Boxes row(n);
+    for (int i = 0; i < n; ++i) {
+        float x = 0.6f * static_cast<float>(i);
+        row.place(i, VECTOR(x, x, x), VECTOR(x + 1, x + 1, x + 1));
+    }
+    auto phase = std::make_unique<SweepBroadPhase>();
+    PairSet pairs = row.sweep(*phase);
+    PairSet expected;
+    for (int i = 0; i + 1 < SweepBroadPhase::kMaxObjects; ++i) {
+        expected.insert(ordered(row.list[i], row.list[i + 1]));
+    }
+    EXPECT_EQ(pairs, expected);
+
+    // An overlap table of 100 entries: at most 100 pairs counted, each a true overlap.
+    Boxes few(20);
+    for (int i = 0; i < 20; ++i) {
+        float d = 0.01f * static_cast<float>(i);
+        few.place(i, VECTOR(d, d, d), VECTOR(1 + d, 1 + d, 1 + d));
+    }
+    auto small = std::make_unique<SweepBroadPhase>(SweepBroadPhase::kMaxObjects, 100);
+    PairSet counted = few.sweep(*small);
+    EXPECT_GT(counted.size(), 0u);
+    EXPECT_LE(counted.size(), 100u);
+    EXPECT_EQ(small->entryCount, 0);
+}
+
+/// Moving boxes with bodies at random poses, swept by the manager and compared with every
+/// pair of boxes that overlap (strictly), over several frames of random motion.
+TEST(PolyhedronCollisionManager, BroadPhasePairsMatchBruteForceOverlaps) {
+    CollisionPools pools(16, 1024, 32, 1024, 16);
+    scene::Scene s(pools);
+    PolyhedronCollisionManager* manager = &s.physics->movingManager;
+    std::mt19937 rng(12345);
+    std::uniform_real_distribution<float> coord(-8.0f, 8.0f);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    const int n = 80;
+    for (int i = 0; i < n; ++i) {
+        s.addBox(VECTOR(coord(rng), coord(rng), coord(rng)));
+    }
+    for (int frame = 0; frame < 6; ++frame) {
+        SCOPED_TRACE(frame);
+        for (WorldObject* o : s.physics->objects) {
+            TRANSFORM& t = o->body->newTransform;
+            t.position += VECTOR(unit(rng), unit(rng), unit(rng));
+            t.orientation = QUAT(unit(rng), unit(rng), unit(rng), 1.0f + unit(rng));
+            float len = std::sqrt(lengthSq(t.orientation));
+            t.orientation = QUAT(t.orientation.x / len, t.orientation.y / len, t.orientation.z / len,
+                                 t.orientation.w / len);
+        }
+        manager->broadPhase(s.physics->objects);
+        manager->prunePairs(false);
+
+        PairSet found;
+        for (CollisionPair* p = manager->pairs; p != nullptr; p = p->nextInManager) {
+            EXPECT_TRUE(found.insert(ordered(p->objectA, p->objectB)).second);
+            EXPECT_TRUE(std::less<WorldObject*>()(p->objectA, p->objectB));
+            EXPECT_NE(p->convexTester, nullptr);
+        }
+        PairSet truth;
+        for (int i = 0; i < n; ++i) {
+            for (int j = i + 1; j < n; ++j) {
+                const WorldObject* a = s.physics->objects[i];
+                const WorldObject* b = s.physics->objects[j];
+                if (boxesOverlap(a->aabbMin, a->aabbMax, b->aabbMin, b->aabbMax)) {
+                    truth.insert(ordered(a, b));
+                }
+            }
+        }
+        EXPECT_GT(truth.size(), 0u);
+        EXPECT_EQ(found, truth);
+        EXPECT_EQ(pools.convexTesters.inUse(), static_cast<int>(truth.size()));
+    }
+}
+
+TEST(PolyhedronCollisionManager, ObjectsBeyondItsLimitAndEmptyShapesGetNoPair) {
+    CollisionPools pools(16, 64, 32, 64, 16);
+    auto manager = std::make_unique<PolyhedronCollisionManager>(pools, 4);
+    scene::Scene s(pools);
+    WorldObject& empty = s.addEmpty(VECTOR(0, 0, 0));
+    for (int i = 0; i < 6; ++i) {
+        s.addBox(VECTOR(0.1f * static_cast<float>(i), 0, 0));
+    }
+    manager->broadPhase(s.physics->objects);
+    manager->prunePairs(false);
+    std::set<const WorldObject*> seen;
+    int pairs = 0;
+    for (CollisionPair* p = manager->pairs; p != nullptr; p = p->nextInManager) {
+        seen.insert(p->objectA);
+        seen.insert(p->objectB);
+        ++pairs;
+    }
+    EXPECT_EQ(pairs, 6);  // the first four boxes, pairwise
+    EXPECT_EQ(seen.count(&empty), 0u);
+    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_FALSE(empty.inPair);
+}
+
+}  // namespace

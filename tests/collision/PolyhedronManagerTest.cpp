@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "CollisionScene.h"
+#include "TestUtil.h"
+#include "collision/CollisionPair.h"
+#include "collision/ConvexPolyhedronColTester.h"
+#include "collision/PolyhedronCollisionManager.h"
+#include "constraints/ContactConstraint.h"
+
+namespace {
+
+/// Half size of the box shape's inner polyhedron (m): the shrink leaves it a little below
+/// kBoxHalf - kSkin.
+float innerHalf() { return std::fabs(scene::boxShape().vertices[0].position.x); }
+
+/// Two boxes with one moving pair; frames run the moving manager alone, without a solver.
+struct TwoBoxes {
+    TwoBoxes(const VECTOR& ca, const VECTOR& cb) : pools(64, 4, 128, 8, 4), s(pools) {
+        a = &s.addBox(ca);
+        b = &s.addBox(cb);
+        if (std::less<WorldObject*>()(b, a)) {
+            std::swap(a, b);  // a is the pair's objectA
+        }
+    }
+    PolyhedronCollisionManager& manager() { return s.physics->movingManager; }
+    /// One collision frame on the current predicted poses.
+    CollisionPair& frame(bool paused) {
+        manager().broadPhase(s.physics->objects);
+        manager().prunePairs(paused);
+        manager().updateAll(nullptr, s.physics->world, paused, false, 0);
+        EXPECT_NE(manager().pairs, nullptr);
+        return *manager().pairs;
+    }
+    CollisionPools pools;
+    scene::Scene s;
+    WorldObject* a;
+    WorldObject* b;
+};
+
+TEST(PolyhedronCollisionManager, SkinTurnsAGapBelowTwiceTheSkinIntoAContact) {
+    struct Case {
+        const char* name;
+        float gap;     // between the inner shapes along x (m)
+        bool paused;
+        bool contact;  // a contact is made
+        bool penetratedAfter;
+    };
+    const Case cases[] = {
+        {"0.29 apart: a contact whose points are 0.01 apart", 0.29f, false, true, true},
+        {"0.31 apart: no contact, penetration mark cleared", 0.31f, false, false, false},
+        {"0.29 apart while paused: no contact, mark kept", 0.29f, true, false, true},
+        {"0.31 apart while paused: mark kept", 0.31f, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoBoxes boxes(VECTOR(0, 0, 0), VECTOR(2 * innerHalf() + c.gap, 0.3f, 0.2f));
+        CollisionPair& pair = boxes.frame(true);
+        for (int i = 0; i < 4; ++i) {
+            boxes.frame(true);  // paused frames let the features settle and add nothing
+        }
+        EXPECT_EQ(pair.contactCount(), 0);
+        pair.penetrated = true;
+        boxes.frame(c.paused);
+        EXPECT_EQ(pair.contactCount(), c.contact ? 1 : 0);
+        EXPECT_EQ(pair.penetrated, c.penetratedAfter);
+        if (c.contact) {
+            ContactConstraint::Geometry g = pair.contacts[CollisionPair::kMaxContacts - 1]->geometry();
+            // Each point lies on its own skin, one skin out from its inner shape's face.
+            float xA = boxes.a->body->transform.position.x;
+            float xB = boxes.b->body->transform.position.x;
+            float sign = xA < xB ? 1.0f : -1.0f;
+            float reach = innerHalf() + PolyhedronCollisionManager::kSkin;
+            EXPECT_NEAR(length(g.pA - g.pB), 2 * PolyhedronCollisionManager::kSkin - c.gap, 1e-4f);
+            EXPECT_TRUE(near(g.nA, VECTOR(sign, 0, 0), 1e-5f));
+            EXPECT_TRUE(near(g.nB, -g.nA, 1e-6f));
+            EXPECT_NEAR(g.pA.x, xA + sign * reach, 1e-4f);
+            EXPECT_NEAR(g.pB.x, xB - sign * reach, 1e-4f);
+        }
+    }
+}
+
+TEST(PolyhedronCollisionManager, PenetrationDropsThePredictionThenPushesTheSlowerBodyOut) {
+    // The inner shapes touch face to face: the tester reports penetration.
+    TwoBoxes boxes(VECTOR(0, 0, 0), VECTOR(0.3f, 0.2f, 2 * innerHalf()));
+    RigidBody* bodyA = boxes.a->body;
+    RigidBody* bodyB = boxes.b->body;
+    const TRANSFORM committedA = bodyA->transform;
+    const TRANSFORM committedB = bodyB->transform;
+    // Both bodies predicted a little aside (still face to face), approaching each other.
+    const VECTOR down = normalise(committedB.position - committedA.position);
+    const VECTOR aside(0.01f, 0.0f, 0.0f);
+    auto predict = [&] {
+        bodyA->newLinearVelocity = 1.0f * down;
+        bodyB->newLinearVelocity = -4.0f * down;
+        bodyA->newTransform.position = committedA.position + aside;
+        bodyB->newTransform.position = committedB.position + aside;
+    };
+
+    // Paused: the prediction is dropped and the velocities halved, nothing else.
+    predict();
+    CollisionPair& pair = boxes.frame(true);
+    EXPECT_TRUE(near(bodyA->newTransform.position, committedA.position));
+    EXPECT_TRUE(near(bodyB->newTransform.position, committedB.position));
+    EXPECT_TRUE(near(bodyA->newLinearVelocity, 0.5f * down));
+    EXPECT_FALSE(pair.penetrated);
+
+    // First running test: the same, and the pair is marked.
+    predict();
+    boxes.frame(false);
+    EXPECT_TRUE(near(bodyB->newTransform.position, committedB.position));
+    EXPECT_TRUE(near(bodyB->newLinearVelocity, -2.0f * down));
+    EXPECT_TRUE(pair.penetrated);
+    EXPECT_EQ(pair.contactCount(), 0);
+
+    // Still penetrating: the slower body (A, 0.5 m/s after halving) is also moved away from B
+    // along the line of centres by B's speed (2 m/s) taken as a distance.
+    predict();
+    boxes.frame(false);
+    VECTOR u = normalise(committedA.position - committedB.position);
+    EXPECT_TRUE(near(bodyA->newTransform.position, committedA.position + 2.0f * u, 1e-5f));
+    EXPECT_TRUE(near(bodyB->newTransform.position, committedB.position));
+    EXPECT_TRUE(pair.penetrated);
+}
+
+}  // namespace
