@@ -1,0 +1,113 @@
+// Screen text and the translucent help and status panels.
+#include <GL/gl.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "render/Font.h"
+#include "render/OverlayLayout.h"
+#include "render/Renderer.h"
+
+namespace {
+
+void callFontLists(const char* text) {
+    glCallLists(static_cast<GLsizei>(std::strlen(text)), GL_UNSIGNED_BYTE, text);
+}
+
+/// A filled rectangle given by its corners top-left, top-right, bottom-right, bottom-left.
+void fillRect(const PixelRect& r) {
+    glBegin(GL_QUADS);
+    glVertex2i(r.left, r.top);
+    glVertex2i(r.right, r.top);
+    glVertex2i(r.right, r.bottom);
+    glVertex2i(r.left, r.bottom);
+    glEnd();
+}
+
+}  // namespace
+
+void Renderer::drawText(int x, int y, const char* format, ...) {
+    if (!hasWindow() || width <= 0 || height <= 0) {
+        return;
+    }
+    char text[kTextBufferSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);  // longer text is cut at the buffer's end
+    va_end(args);
+
+    glPushAttrib(GL_TEXTURE_BIT | GL_DEPTH_BUFFER_BIT | GL_LIGHTING_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    // Identity matrices: the raster position is given in normalized device coordinates.
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glListBase(kFontListBase);
+    NdcPoint p = textRasterPosition(x, y, width, height);
+    glRasterPos3f(p.x, p.y, 0.0f);
+    callFontLists(text);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopAttrib();
+}
+
+void Renderer::drawOverlay(const char* statusText, const char* const* helpLines, int helpLineCount) {
+    OverlayLayout layout = overlayLayout(width, height, helpLines != nullptr, helpLineCount);
+    if (!hasWindow() || !layout.visible) {
+        return;
+    }
+    GLint matrixMode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_FOG);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+
+    // One unit per pixel, origin top-left, y down.
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glListBase(kFontListBase);
+
+    if (layout.showHelp) {
+        glColor4f(kPanelColor[0], kPanelColor[1], kPanelColor[2], kPanelAlpha);
+        fillRect(layout.helpPanel);
+        for (int i = 0; i < helpLineCount; ++i) {
+            const float* c = isHelpHeading(i) ? kHeadingColor : kPanelTextColor;
+            glColor3f(c[0], c[1], c[2]);
+            glRasterPos2i(kPanelTextLeft, helpLineBaseline(i));
+            callFontLists(helpLines[i] != nullptr ? helpLines[i] : "");
+        }
+    }
+    glColor4f(kPanelColor[0], kPanelColor[1], kPanelColor[2], kPanelAlpha);
+    fillRect(layout.statusPanel);
+    glColor3f(kPanelTextColor[0], kPanelTextColor[1], kPanelTextColor[2]);
+    glRasterPos2i(layout.statusTextX, layout.statusTextY);
+    callFontLists(statusText != nullptr ? statusText : "");
+
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(static_cast<GLenum>(matrixMode));
+    glPopAttrib();
+}

@@ -1,0 +1,336 @@
+// The window-system layer over GLFW: the window and its GL context, the event callbacks that
+// fill the input fields, the buffer swap and the screenshot.
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/Application.h"
+#include "render/Font.h"
+#include "render/PngWriter.h"
+#include "render/RenderMath.h"
+#include "render/Renderer.h"
+#include "render/WindowNative.h"
+
+namespace {
+
+/// Room for the window system's last error description (bytes).
+constexpr size_t kReasonSize = 512;
+/// Keys that type a control character (Esc 27, carriage return 13, tab 9, backspace 8) but
+/// that the window system reports only as key events, never as characters.
+struct ControlKey {
+    int key;
+    int ch;
+};
+constexpr ControlKey kControlKeys[] = {
+    {GLFW_KEY_ESCAPE, 27}, {GLFW_KEY_ENTER, 13},    {GLFW_KEY_KP_ENTER, 13},
+    {GLFW_KEY_TAB, 9},     {GLFW_KEY_BACKSPACE, 8},
+};
+
+char lastReason[kReasonSize];
+
+void onGlfwError(int, const char* description) {
+    std::snprintf(lastReason, kReasonSize, "%s", description);
+}
+
+}  // namespace
+
+Renderer::~Renderer() {
+    releaseContext();
+    std::vector<Renderer*>& renderers = windowRegistry();
+    std::erase(renderers, this);
+}
+
+void Renderer::windowFailure(const char* text, const char* caption) {
+    if (lastReason[0] != '\0') {
+        std::fprintf(stderr, "%s: %s (%s); run with --headless to go without a window\n", caption, text,
+                     lastReason);
+    } else {
+        std::fprintf(stderr, "%s: %s; run with --headless to go without a window\n", caption, text);
+    }
+    releaseContext();
+}
+
+bool Renderer::createWindow(int requestedWidth, int requestedHeight, int colorBits, bool fullScreenMode) {
+    if (hasWindow()) {
+        return true;
+    }
+    lastReason[0] = '\0';
+    glfwSetErrorCallback(onGlfwError);
+    if (glfwInit() != GLFW_TRUE) {
+        windowFailure("Failed to register the window class", "Window Reg Error");
+        return false;
+    }
+    width = requestedWidth;
+    height = requestedHeight;
+
+    // Centred on the primary screen; each half an integer division.
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    const GLFWvidmode* screen = monitor != nullptr ? glfwGetVideoMode(monitor) : nullptr;
+    int x = screen != nullptr ? screen->width / 2 - requestedWidth / 2 : 0;
+    int y = screen != nullptr ? screen->height / 2 - requestedHeight / 2 : 0;
+    fullScreen = fullScreenMode;
+    GLFWmonitor* fullScreenMonitor = nullptr;
+    glfwDefaultWindowHints();
+    if (fullScreen) {
+        if (monitor != nullptr) {
+            fullScreenMonitor = monitor;
+        } else {
+            fullScreen = false;
+            std::fprintf(stderr, "Display Error: Your system doesn't support this screen resolution\n");
+            glfwWindowHint(GLFW_DECORATED, GLFW_FALSE);
+            x = 0;
+            y = 0;
+        }
+    }
+
+    // Double-buffered RGBA with a depth buffer; no alpha, stencil or accumulation buffers. No
+    // version is asked for, so the context is a compatibility one with the fixed-function pipeline.
+    ChannelBits bits = channelBitsFor(colorBits);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_DOUBLEBUFFER, GLFW_TRUE);
+    glfwWindowHint(GLFW_RED_BITS, bits.red);
+    glfwWindowHint(GLFW_GREEN_BITS, bits.green);
+    glfwWindowHint(GLFW_BLUE_BITS, bits.blue);
+    glfwWindowHint(GLFW_ALPHA_BITS, 0);
+    glfwWindowHint(GLFW_DEPTH_BITS, kDepthBits);
+    glfwWindowHint(GLFW_STENCIL_BITS, 0);
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
+    GLFWwindow* created =
+        glfwCreateWindow(requestedWidth, requestedHeight, kWindowTitle, fullScreenMonitor, nullptr);
+    if (created == nullptr) {
+        if (glfwGetError(nullptr) == GLFW_FORMAT_UNAVAILABLE) {
+            windowFailure("Failed to find pixel format", "Pixel Format Error");
+        } else {
+            windowFailure("Failed to Create the OpenGL Rendering Context", "OpenGL Rendering Context Error");
+        }
+        return false;
+    }
+    window = created;
+    deviceContext = created;
+    glContext = created;
+    glfwMakeContextCurrent(window);
+    if (glfwGetCurrentContext() != window) {
+        windowFailure("Failed to Make OpenGL Rendering Context Current", "OpenGL Rendering Context Error");
+        return false;
+    }
+    pixelFormat = frameBufferConfigId(window);
+    installCallbacks(window);
+
+    glViewport(0, 0, width, height);
+    const GLfloat noAmbient[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, noAmbient);
+    if (fullScreenMonitor == nullptr) {
+        glfwSetWindowPos(window, x, y);
+    }
+    glfwShowWindow(window);
+    // The window system may have given another client size than asked for.
+    int clientWidth = 0;
+    int clientHeight = 0;
+    glfwGetFramebufferSize(window, &clientWidth, &clientHeight);
+    sizeEvent(clientWidth, clientHeight);
+
+    if (!buildFontLists(findFontFile())) {
+        windowFailure("Failed to Make OpenGL font", "OpenGL Rendering Context Error");
+        return false;
+    }
+    return true;
+}
+
+void Renderer::releaseContext() {
+    if (window != nullptr) {
+        if (glfwGetCurrentContext() == window) {
+            glfwMakeContextCurrent(nullptr);
+        }
+        glfwDestroyWindow(window);
+    }
+    window = nullptr;
+    deviceContext = nullptr;
+    glContext = nullptr;
+    fullScreen = false;
+    // The window system itself stays initialised until the process ends: closing its display
+    // would unload the GL driver, and with it the code that later frames and leak checks
+    // attribute their allocations to.
+}
+
+void Renderer::installCallbacks(GLFWwindow* w) {
+    glfwSetWindowCloseCallback(w, [](GLFWwindow* win) {
+        if (Renderer* r = rendererOf(win)) {
+            r->closeEvent();
+        }
+    });
+    glfwSetFramebufferSizeCallback(w, [](GLFWwindow* win, int cw, int ch) {
+        if (Renderer* r = rendererOf(win)) {
+            r->sizeEvent(cw, ch);
+        }
+    });
+    glfwSetKeyCallback(w, [](GLFWwindow* win, int key, int, int action, int) {
+        if (Renderer* r = rendererOf(win)) {
+            r->keyEvent(key, action);
+        }
+    });
+    glfwSetCharCallback(w, [](GLFWwindow* win, unsigned codepoint) {
+        if (Renderer* r = rendererOf(win)) {
+            r->charEvent(codepoint);
+        }
+    });
+    glfwSetCursorPosCallback(w, [](GLFWwindow* win, double x, double y) {
+        if (Renderer* r = rendererOf(win)) {
+            r->cursorEvent(x, y);
+        }
+    });
+    glfwSetMouseButtonCallback(w, [](GLFWwindow* win, int button, int action, int) {
+        if (Renderer* r = rendererOf(win)) {
+            r->buttonEvent(button, action);
+        }
+    });
+    glfwSetScrollCallback(w, [](GLFWwindow* win, double, double notches) {
+        if (Renderer* r = rendererOf(win)) {
+            r->scrollEvent(notches);
+        }
+    });
+}
+
+void Renderer::keyEvent(int key, int action) {
+    if (action == GLFW_RELEASE) {
+        return;
+    }
+    bool repeat = action == GLFW_REPEAT;
+    lastKeyRepeated = repeat;
+    if (key == GLFW_KEY_F1) {
+        if (!repeat && app != nullptr) {
+            app->onChar('h');
+        }
+        return;
+    }
+    for (const ControlKey& c : kControlKeys) {
+        if (c.key == key) {
+            character(c.ch, repeat);
+            return;
+        }
+    }
+}
+
+void Renderer::charEvent(unsigned codepoint) {
+    // The application's commands are bytes of the Windows-1252 page; other characters are dropped.
+    int ch = unicodeToAnsi(codepoint);
+    if (ch >= 0) {
+        character(ch, lastKeyRepeated);
+    }
+}
+
+void Renderer::cursorEvent(double x, double y) {
+    mouseX = cursorCoordinate(x);
+    mouseY = cursorCoordinate(y);
+    if (hasWindow()) {
+        leftButton = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS;
+        rightButton = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS;
+    }
+}
+
+void Renderer::buttonEvent(int button, int action) {
+    if (button == GLFW_MOUSE_BUTTON_LEFT) {
+        leftButton = action == GLFW_PRESS;
+    } else if (button == GLFW_MOUSE_BUTTON_RIGHT) {
+        rightButton = action == GLFW_PRESS;
+    }
+}
+
+void Renderer::scrollEvent(double notches) {
+    wheel += wheelDelta(notches);
+    if (hasWindow()) {
+        leftButton = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS;
+        rightButton = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS;
+        double x = 0.0;
+        double y = 0.0;
+        glfwGetCursorPos(window, &x, &y);
+        mouseX = cursorCoordinate(x);
+        mouseY = cursorCoordinate(y);
+    }
+}
+
+void Renderer::sizeEvent(int newWidth, int newHeight) {
+    width = newWidth;
+    height = newHeight;
+    if (hasWindow()) {
+        glViewport(0, 0, width, height);
+    }
+}
+
+void Renderer::closeEvent() {
+    quitRequested = true;
+    if (hasWindow()) {
+        glfwSetWindowShouldClose(window, GLFW_FALSE);
+    }
+}
+
+void Renderer::pollEvents() {
+    if (hasWindow()) {
+        glfwPollEvents();
+    }
+}
+
+void Renderer::present() {
+    if (hasWindow()) {
+        glFinish();
+        glfwSwapBuffers(deviceContext);
+    }
+    rebuildLists = false;
+}
+
+bool Renderer::leftAltDown() const {
+    return hasWindow() && glfwGetKey(window, GLFW_KEY_LEFT_ALT) == GLFW_PRESS;
+}
+
+namespace {
+
+/// The front buffer through GL, rows from the top. Some drivers keep the front buffer of a
+/// double-buffered window apart from what the window shows, so this is the second choice.
+void readFrontBuffer(int w, int h, std::vector<unsigned char>& topDown) {
+    const size_t rowBytes = static_cast<size_t>(w) * 3;
+    std::vector<unsigned char> bottomUp(rowBytes * static_cast<size_t>(h));
+    glPushAttrib(GL_PIXEL_MODE_BIT);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glReadBuffer(GL_FRONT);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+    glPopClientAttrib();
+    glPopAttrib();
+    // GL rows run up from the bottom, PNG rows down from the top.
+    topDown.resize(bottomUp.size());
+    for (int r = 0; r < h; ++r) {
+        std::copy_n(bottomUp.data() + static_cast<size_t>(h - 1 - r) * rowBytes, rowBytes,
+                    topDown.data() + static_cast<size_t>(r) * rowBytes);
+    }
+}
+
+}  // namespace
+
+bool Renderer::saveScreenshot(const char* path) {
+    if (!hasWindow()) {
+        std::fprintf(stderr, "Cannot save the screenshot %s: no window is open\n", path);
+        return false;
+    }
+    int w = 0;
+    int h = 0;
+    glfwGetFramebufferSize(window, &w, &h);
+    if (w <= 0 || h <= 0) {
+        std::fprintf(stderr, "Cannot save the screenshot %s: the window has no client area\n", path);
+        return false;
+    }
+    std::vector<unsigned char> topDown;
+    if (!readWindowContents(window, w, h, topDown)) {
+        readFrontBuffer(w, h, topDown);
+    }
+    std::string error;
+    if (!writeRgbPng(path, w, h, topDown.data(), error)) {
+        std::fprintf(stderr, "Cannot save the screenshot %s: %s\n", path, error.c_str());
+        return false;
+    }
+    return true;
+}
