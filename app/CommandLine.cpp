@@ -1,0 +1,204 @@
+#include "app/CommandLine.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+/// A whole decimal integer in [lo, hi], nothing else in the text.
+bool parseInt(const std::string& text, long long lo, long long hi, long long& value) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) {
+        return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || v < lo || v > hi) {
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+/// A finite decimal number, nothing else in the text.
+bool parseDecimal(const std::string& text, double& value) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) {
+        return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || !std::isfinite(v)) {
+        return false;
+    }
+    value = v;
+    return true;
+}
+
+bool parseApp(const std::string& text, AppKind& app) {
+    struct Name {
+        const char* name;
+        AppKind kind;
+    };
+    static const Name names[] = {{"demo", AppKind::Demo},
+                                 {"viewer", AppKind::Viewer},
+                                 {"stress", AppKind::Stress},
+                                 {"pile", AppKind::Pile}};
+    for (const Name& n : names) {
+        if (text == n.name) {
+            app = n.kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool parseSeconds(const std::string& text, float& seconds) {
+    double value = 0.0;
+    std::size_t slash = text.find('/');
+    if (slash == std::string::npos) {
+        if (!parseDecimal(text, value)) {
+            return false;
+        }
+    } else {
+        double num = 0.0;
+        double den = 0.0;
+        if (!parseDecimal(text.substr(0, slash), num) || !parseDecimal(text.substr(slash + 1), den) ||
+            den == 0.0) {
+            return false;
+        }
+        value = num / den;
+    }
+    if (!(value > 0.0) || !std::isfinite(static_cast<float>(value))) {
+        return false;
+    }
+    seconds = static_cast<float>(value);
+    return seconds > 0.0f;
+}
+
+int CommandLine::frameLimit() const {
+    if (frames >= 0) {
+        return frames;
+    }
+    return headless ? kDefaultHeadlessFrames : -1;
+}
+
+const char* CommandLine::appName() const {
+    switch (app) {
+        case AppKind::Viewer:
+            return "viewer";
+        case AppKind::Stress:
+            return "stress";
+        case AppKind::Pile:
+            return "pile";
+        case AppKind::Demo:
+            break;
+    }
+    return "demo";
+}
+
+bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        bool takesValue = option == "--app" || option == "--count" || option == "--frames" ||
+                          option == "--dt" || option == "--screenshot" || option == "--state" ||
+                          option == "--seed";
+        if (option == "--headless") {
+            out.headless = true;
+            continue;
+        }
+        if (option == "--run") {
+            out.run = true;
+            continue;
+        }
+        if (option == "--help") {
+            out.help = true;
+            continue;
+        }
+        if (!takesValue) {
+            error = "unknown option '" + option + "'";
+            return false;
+        }
+        if (i + 1 >= argc) {
+            error = "option " + option + " needs a value";
+            return false;
+        }
+        std::string value = argv[++i];
+        std::string bad = "bad value '" + value + "' for " + option;
+        long long n = 0;
+        if (option == "--app") {
+            if (!parseApp(value, out.app)) {
+                error = bad + " (demo, viewer, stress or pile)";
+                return false;
+            }
+        } else if (option == "--count") {
+            if (!parseInt(value, CommandLine::kPileTowerHeight, CommandLine::kMaxPileCount, n) ||
+                n % CommandLine::kPileTowerHeight != 0) {
+                error = bad + " (a multiple of 4 from 4 to 256)";
+                return false;
+            }
+            out.count = static_cast<int>(n);
+        } else if (option == "--frames") {
+            if (!parseInt(value, 0, 0x7fffffff, n)) {
+                error = bad + " (a whole number of frames, 0 or more)";
+                return false;
+            }
+            out.frames = static_cast<int>(n);
+        } else if (option == "--dt") {
+            if (!parseSeconds(value, out.dt)) {
+                error = bad + " (positive seconds such as 0.016 or 1/60)";
+                return false;
+            }
+            out.fixedDt = true;
+        } else if (option == "--screenshot") {
+            if (value.empty()) {
+                error = bad + " (a file name)";
+                return false;
+            }
+            out.screenshot = value;
+        } else if (option == "--state") {
+            if (value.empty()) {
+                error = bad + " (a file name or -)";
+                return false;
+            }
+            out.statePath = value;
+        } else {
+            if (!parseInt(value, 0, 0xffffffffLL, n)) {
+                error = bad + " (a whole number from 0 to 4294967295)";
+                return false;
+            }
+            out.seed = static_cast<uint32_t>(n);
+        }
+    }
+    if (out.headless && !out.screenshot.empty()) {
+        error = "option --screenshot needs a window and cannot be used with --headless";
+        return false;
+    }
+    if (out.headless && !out.fixedDt) {
+        out.fixedDt = true;
+        out.dt = CommandLine::kDefaultHeadlessDt;
+    }
+    return true;
+}
+
+const char* usageText() {
+    return "Usage: arx-demo [OPTIONS]\n"
+           "Runs the physics demo in a window; options only add to it.\n"
+           "  --app demo|viewer|stress|pile  application to run (default demo)\n"
+           "  --count N           boxes of --app pile (multiple of 4, at most 256; default 128)\n"
+           "  --headless          no window and no GL; each frame advances by the --dt step\n"
+           "  --frames N          quit after N frames (headless default 600)\n"
+           "  --dt S              fixed frame time in seconds, e.g. 0.016 or 1/60 (headless default 1/60),\n"
+           "                      clamped to [0.001, 1/45]\n"
+           "  --run               start running instead of paused\n"
+           "  --screenshot F.png  after the last frame save the window as an RGB PNG (windowed only)\n"
+           "  --state F.json      at exit write the state document (- for standard output)\n"
+           "  --seed N            seed of the stress test's random pairs (default 1)\n"
+           "  --help              this text\n"
+           "Exit codes: 0 quit, 1 clock failure, 2 usage error, 3 no window (try --headless),\n"
+           "4 assets/ missing, 5 screenshot or state document not written.\n";
+}

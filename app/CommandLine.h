@@ -1,0 +1,59 @@
+// The options of arx-demo. With no arguments the program opens its window and runs the
+// physics demo exactly as it always has; every option only adds to that.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+/// Process exit codes.
+enum ExitCode : int {
+    kExitOk = 0,            // normal quit: Esc, window close, --frames reached, SIGINT, SIGTERM
+    kExitClock = 1,         // the millisecond clock cannot be set up
+    kExitUsage = 2,         // unknown option or bad value
+    kExitNoWindow = 3,      // no display or no GL context
+    kExitNoAssets = 4,      // assets/ missing from the working directory
+    kExitOutputFailed = 5,  // the screenshot or the state document could not be written
+};
+
+/// Which application the entry point creates.
+enum class AppKind { Demo, Viewer, Stress, Pile };
+
+struct CommandLine {
+    /// Boxes of the pile scene when --count is not given.
+    static constexpr int kDefaultPileCount = 128;
+    /// Largest pile (boxes).
+    static constexpr int kMaxPileCount = 256;
+    /// Boxes per tower of the pile; --count must be a multiple of it.
+    static constexpr int kPileTowerHeight = 4;
+    /// Frames of a headless run when --frames is not given.
+    static constexpr int kDefaultHeadlessFrames = 600;
+    /// Fixed step of a headless run when --dt is not given (s).
+    static constexpr float kDefaultHeadlessDt = 1.0f / 60.0f;
+
+    AppKind app = AppKind::Demo;    // --app
+    int count = kDefaultPileCount;  // --count, boxes of the pile
+    bool headless = false;          // --headless
+    int frames = -1;                // --frames; -1: until quit (headless: the default)
+    bool fixedDt = false;           // --dt given (or headless): no clock
+    float dt = 0.0f;                // --dt (s), before the frame loop's clamp
+    bool run = false;               // --run
+    std::string screenshot;         // --screenshot; empty for none
+    std::string statePath;          // --state; "-" standard output, empty for none
+    uint32_t seed = 1;              // --seed
+    bool help = false;              // --help
+
+    /// The frame limit in effect: --frames, else the headless default, else none (-1).
+    int frameLimit() const;
+    /// The name of the application as the state document gives it.
+    const char* appName() const;
+};
+
+/// Parses argv[1..argc-1] into out. On an unknown option or a bad value returns false with
+/// one line (no newline) naming it in error; out is then partly filled.
+bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
+
+/// Parses a positive finite number of seconds: a decimal ("0.016") or a fraction ("1/60").
+bool parseSeconds(const std::string& text, float& seconds);
+
+/// The usage text, several lines ending in a newline.
+const char* usageText();

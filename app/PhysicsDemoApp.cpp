@@ -1,0 +1,263 @@
+#include "app/PhysicsDemoApp.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "constraints/DistanceConstraint.h"
+#include "constraints/WheelConstraint.h"
+#include "core/RigidBody.h"
+#include "core/WorldObject.h"
+#include "render/Renderer.h"
+
+namespace {
+
+/// Boxes of the stack stand at z = 1, 3, 5, 7: from kStackFirstZ while below kStackEndZ (m).
+constexpr float kStackFirstZ = 1.0f;
+constexpr float kStackStepZ = 2.0f;
+constexpr float kStackEndZ = 8.0f;
+/// Dominoes of the rope bridge (pieces).
+constexpr int kDominoCount = 7;
+/// Spacing of the dominoes along y (m).
+constexpr float kDominoSpacing = 2.25f;
+/// Segments of the hanging chain (pieces).
+constexpr int kSegmentCount = 8;
+/// Spacing of the chain segments along z (m).
+constexpr float kSegmentSpacing = 3.5f;
+/// Counter lines of the status text, at these text coordinates (half-pixels).
+constexpr int kCounterLineY[3] = {0, 35, 70};
+
+}  // namespace
+
+const char* const PhysicsDemoApp::kHelpLines[kHelpLineCount] = {
+    "ZQ PHYSICS DEMO - CONTROLS",
+    "H / F1          Show / hide this help",
+    "Space           Run / pause",
+    "S               Advance one frame",
+    "c               Reset scene",
+    "Left click      Select an object",
+    "f               Focus selected object",
+    "Left Alt + drag Orbit camera (left mouse button)",
+    "Mouse wheel     Zoom",
+    "Right button    Hold to push selected object",
+    "B               Collision display",
+    "V               Selected constraint debug display",
+    "R               Solid / wire / exploded rendering",
+    "N               Surface normals",
+    "Esc             Quit",
+    "",
+    "ENGINE DEBUG",
+    "1-8 / `         Octree child / parent (hide at root)",
+    "q / w           Previous / next edge debug index",
+    "d               Dump geometry to the console",
+};
+
+PhysicsDemoApp::PhysicsDemoApp(CollisionPools& pools, bool headless) : ZQSimApp(pools, headless) {
+    simulationEnabled = true;
+    driveForce = kInitialDriveForce;
+    driveForward = true;
+    showHelp = false;
+}
+
+WorldObject* PhysicsDemoApp::addObject(const char* path, float mass, const VECTOR& position, bool fixed,
+                                       bool dynamic) {
+    WorldObject* object = newObject();
+    if (object == nullptr) {
+        return nullptr;
+    }
+    addModel(object, path, dynamic);
+    if (object->body == nullptr) {
+        return object;
+    }
+    TRANSFORM pose;
+    pose.position = position;
+    object->setPose(pose);
+    object->body->setInertia(diagonal(mass, mass, mass));
+    object->body->setMass(mass);
+    object->body->fixed = fixed;
+    if (!dynamic) {
+        object->isStatic = true;
+    }
+    return object;
+}
+
+void PhysicsDemoApp::createScene() {
+    std::copy(kExchangeXY, kExchangeXY + 16, importMatrix);
+
+    // Terrain, the static object.
+    addObject("assets\\terrain.3ds", 1000.0f, VECTOR(0, 0, 0), true, false);
+    physics.world.gravity = VECTOR(0.0f, 0.0f, -kGravity);
+
+    // Car on four wheels.
+    WorldObject* wheels[4] = {
+        addObject("assets\\wheel.3ds", 1.0f, VECTOR(-18.6f, 16.1f, 2.8f), false, true),
+        addObject("assets\\wheel.3ds", 1.0f, VECTOR(-18.6f, 13.9f, 2.8f), false, true),
+        addObject("assets\\wheel.3ds", 1.0f, VECTOR(-21.4f, 16.1f, 2.8f), false, true),
+        addObject("assets\\wheel.3ds", 1.0f, VECTOR(-21.4f, 13.9f, 2.8f), false, true),
+    };
+    WorldObject* carObject = addObject("assets\\car.3ds", 1.0f, VECTOR(-20.0f, 15.0f, 3.0f), false, true);
+    for (WorldObject* wheel : wheels) {
+        if (carObject == nullptr || wheel == nullptr || carObject->body == nullptr ||
+            wheel->body == nullptr) {
+            continue;
+        }
+        WheelConstraint* axle = newConstraint<WheelConstraint>();
+        axle->init(carObject->body, wheel->body, VECTOR(0, 0, 0), VECTOR(0, 1, 0), VECTOR(0, 1, 0));
+        physics.world.addConstraint(axle);
+    }
+    car = carObject;
+
+    // Box stack.
+    for (float z = kStackFirstZ; z < kStackEndZ; z += kStackStepZ) {
+        addObject("assets\\box.3ds", 1.0f, VECTOR(-2.0f, 15.0f, z), false, true);
+    }
+
+    // Domino row: each domino's +y corners tied to the next one's -y corners by two ropes.
+    WorldObject* dominoes[kDominoCount] = {};
+    for (int i = 0; i < kDominoCount; ++i) {
+        float y = static_cast<float>(6.5 + static_cast<double>(kDominoSpacing * static_cast<float>(i)));
+        dominoes[i] = addObject("assets\\domino.3ds", 1.0f, VECTOR(7.0f, y, -0.5f), false, true);
+        if (i == 0) {
+            continue;
+        }
+        RigidBody* a = dominoes[i - 1] != nullptr ? dominoes[i - 1]->body : nullptr;
+        RigidBody* b = dominoes[i] != nullptr ? dominoes[i]->body : nullptr;
+        if (a == nullptr || b == nullptr) {
+            continue;
+        }
+        DistanceConstraint* left = newConstraint<DistanceConstraint>();
+        left->init(a, VECTOR(-0.75f, 0.75f, 0.25f), b, VECTOR(-0.75f, -0.75f, 0.25f), true);
+        physics.world.addConstraint(left);
+        DistanceConstraint* right = newConstraint<DistanceConstraint>();
+        right->init(a, VECTOR(0.75f, 0.75f, 0.25f), b, VECTOR(0.75f, -0.75f, 0.25f), true);
+        physics.world.addConstraint(right);
+    }
+    for (WorldObject* end : {dominoes[0], dominoes[kDominoCount - 1]}) {
+        if (end != nullptr && end->body != nullptr) {
+            end->body->fixed = true;
+        }
+    }
+
+    // Sphere, seesaw and cones.
+    addObject("assets\\sphere.3ds", 3.0f, VECTOR(7.0f, -6.0f, 5.0f), false, true);
+    addObject("assets\\wedge.3ds", 2.0f, VECTOR(15.0f, 4.2f, 0.0f), false, true);
+    addObject("assets\\plank.3ds", 2.0f, VECTOR(15.0f, 4.2f, 1.0f), false, true);
+    addObject("assets\\cone3.3ds", 0.25f, VECTOR(11.5f, 4.2f, 2.5f), false, true);
+    addObject("assets\\cone3.3ds", 5.0f, VECTOR(18.5f, 4.2f, 10.0f), false, true);
+
+    // Hanging chain, fixed at its top segment.
+    WorldObject* segments[kSegmentCount] = {};
+    for (int i = 0; i < kSegmentCount; ++i) {
+        float z = static_cast<float>(8.0 + static_cast<double>(kSegmentSpacing * static_cast<float>(i)));
+        segments[i] = addObject("assets\\segment.3ds", 1.0f, VECTOR(-6.0f, -3.0f, z), false, true);
+        if (i == 0) {
+            continue;
+        }
+        RigidBody* a = segments[i - 1] != nullptr ? segments[i - 1]->body : nullptr;
+        RigidBody* b = segments[i] != nullptr ? segments[i]->body : nullptr;
+        if (a == nullptr || b == nullptr) {
+            continue;
+        }
+        DistanceConstraint* rope = newConstraint<DistanceConstraint>();
+        rope->init(a, VECTOR(0, 0, 1.5f), b, VECTOR(0, 0, -1.5f), true);
+        physics.world.addConstraint(rope);
+    }
+    if (segments[kSegmentCount - 1] != nullptr && segments[kSegmentCount - 1]->body != nullptr) {
+        segments[kSegmentCount - 1]->body->fixed = true;
+    }
+
+    // Cylinder above the car's track, heavy sphere, and the top, tilted about +x.
+    addObject("assets\\cylinder.3ds", 3.0f, VECTOR(-15.0f, 15.0f, 13.0f), false, true);
+    addObject("assets\\sphere.3ds", 10.0f, VECTOR(15.0f, -6.0f, 5.0f), false, true);
+    top = addObject("assets\\top.3ds", 1.0f, VECTOR(0.0f, 7.0f, 2.0f), false, true);
+    if (top != nullptr && top->body != nullptr) {
+        TRANSFORM tilted = top->spawnTransform;
+        tilted.orientation = QUAT(static_cast<float>(std::sin(static_cast<double>(kTopHalfTilt))), 0.0f, 0.0f,
+                                  static_cast<float>(std::cos(static_cast<double>(kTopHalfTilt))));
+        top->setPose(tilted);
+    }
+
+    reset();
+}
+
+void PhysicsDemoApp::reset() {
+    driveForce = kInitialDriveForce;
+    driveForward = true;
+    for (WorldObject* o : physics.objects) {
+        if (o->body != nullptr) {
+            o->body->setTransform(o->spawnTransform);
+            o->body->resetMotion();
+        }
+    }
+    ZQSimApp::reset();
+    if (top != nullptr && top->body != nullptr) {
+        top->body->setAngularVelocity(VECTOR(0.0f, 0.0f, kTopSpin));
+    }
+}
+
+void PhysicsDemoApp::initDisplay() {
+    ZQSimApp::initDisplay();
+    // Only the eye lasts: reAimCamera is still set, so the first input pass aims from here at
+    // focusPoint.
+    TRANSFORM eye;
+    eye.position = VECTOR(-26.0f, 51.4f, 30.0f);
+    renderer->setCamera(eye);
+}
+
+void PhysicsDemoApp::drive(float dt) {
+    if (paused || car == nullptr || car->body == nullptr) {
+        return;
+    }
+    VECTOR p = car->body->transform.position;
+    if (p.x > kDriveTurnBackX) {
+        driveForward = false;
+    }
+    if (p.x < kDriveTurnForwardX) {
+        driveForward = true;
+    }
+    car->body->applyForce(VECTOR(0, 0, 0), VECTOR(driveForward ? driveForce : -driveForce, 0, 0), true, true);
+    driveForce += dt;
+}
+
+void PhysicsDemoApp::update(float dt) {
+    // Push: a force away from the eye through the selection's centre while the right button is held.
+    if (selection != nullptr && selection->body != nullptr && lastRightButton) {
+        selection->body->applyForce(VECTOR(0, 0, 0), viewDirection * kPushForce, false, false);
+    }
+    drive(dt);
+    ZQSimApp::update(dt);
+}
+
+void PhysicsDemoApp::draw(float dt) {
+    ZQSimApp::draw(dt);
+}
+
+void PhysicsDemoApp::onChar(int ch) {
+    if (ch == 'h' || ch == 'H') {
+        showHelp = !showHelp;
+        return;
+    }
+    if (ch == ' ') {
+        paused = !paused;
+    } else if (ch == 'c') {
+        reset();
+    } else if (ch == 'f' && selection != nullptr && selection->body != nullptr) {
+        focusPoint = selection->body->transform.position;
+        reAimCamera = true;
+    }
+    if (selection != nullptr) {
+        selection->shape.debugKey(ch);
+    }
+    physics.staticManager.octreeKey(ch);
+    ZQSimApp::onChar(ch);
+}
+
+void PhysicsDemoApp::present(float dt) {
+    Renderer& r = *renderer;
+    r.setColor(1, 1, 1);
+    r.drawText(0, kCounterLineY[0], "Constraints: %i", physics.world.constraintCount);
+    r.drawText(0, kCounterLineY[1], "Pairs: %i", physics.pairCount());
+    r.drawText(0, kCounterLineY[2], "Static Vert Tests: %i", physics.staticManager.vertexTests);
+    r.drawOverlay(paused ? kPausedText : kRunningText, showHelp ? kHelpLines : nullptr,
+                  showHelp ? kHelpLineCount : 0);
+    ZQSimApp::present(dt);
+}

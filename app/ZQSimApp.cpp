@@ -1,0 +1,180 @@
+#include "app/ZQSimApp.h"
+
+#include "core/Constraint.h"
+#include "core/FrameClock.h"
+#include "core/RigidBody.h"
+#include "core/WorldObject.h"
+#include "render/Renderer.h"
+
+namespace {
+
+/// The one light of every application: directional, shining from (10, 10, 10) to the origin.
+Light sceneLight() {
+    Light light;
+    light.type = kDirectionalLight;
+    const float ambient[4] = {0.1f, 0.1f, 0.3f, 1.0f};
+    const float diffuse[4] = {1.0f, 1.0f, 0.5f, 1.0f};
+    const float specular[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    for (int i = 0; i < 4; ++i) {
+        light.ambient[i] = ambient[i];
+        light.diffuse[i] = diffuse[i];
+        light.specular[i] = specular[i];
+    }
+    light.transform = lookAt(VECTOR(10, 10, 10), VECTOR(1, 0, 0), VECTOR(0, 0, 0));
+    return light;
+}
+
+bool ownerSelected(const RigidBody* body) {
+    return body != nullptr && body->owner != nullptr && body->owner->selected;
+}
+
+}  // namespace
+
+ZQSimApp::ZQSimApp(CollisionPools& pools, bool headless)
+    : physics(pools), headless(headless), objectStore(World::kMaxBodies), bodyStore(World::kMaxBodies) {}
+
+ZQSimApp::~ZQSimApp() = default;
+
+void ZQSimApp::start() {
+    renderer = std::make_unique<Renderer>(this);
+    physics.world.renderer = debugDraw();
+    createScene();
+    initDisplay();
+}
+
+DebugDraw* ZQSimApp::debugDraw() const {
+    return headless ? nullptr : renderer.get();
+}
+
+bool ZQSimApp::wantsQuit() {
+    return renderer != nullptr && renderer->quitRequested;
+}
+
+WorldObject* ZQSimApp::newObject() {
+    return objectStore.create(this);
+}
+
+void ZQSimApp::addModel(WorldObject* object, const char* path, bool dynamic) {
+    if (path != nullptr) {
+        object->name = path;
+    }
+    // A model that cannot be read has been reported by the loader; the object stays, empty,
+    // and takes part in no collision.
+    object->load(renderer->registry, importMatrix);
+    object->buildShape(dynamic);
+    registerObject(object, dynamic);
+}
+
+void ZQSimApp::registerObject(WorldObject* object, bool dynamic) {
+    if (dynamic) {
+        physics.addMovingObject(object);
+    } else {
+        physics.setStaticObject(object);
+    }
+    RigidBody* body = bodyStore.create(object);
+    if (body == nullptr) {
+        return;
+    }
+    physics.world.addBody(body);
+    object->body = body;
+    body->renderer = debugDraw();
+}
+
+void ZQSimApp::initDisplay() {
+    if (!headless) {
+        // The result is left to the entry point, which reports a missing window.
+        renderer->createWindow(kWindowWidth, kWindowHeight, kColorBits, false);
+    }
+    renderer->lights.push_back(sceneLight());
+    // Aim at the first moving object; the first input pass re-aims at focusPoint anyway.
+    VECTOR target;
+    if (!physics.objects.empty()) {
+        const WorldObject* first = physics.objects.front();
+        target = first->drawPose().position;
+    }
+    renderer->setCamera(lookAt(VECTOR(0, -5, 2), VECTOR(0, 0, 1), target));
+}
+
+void ZQSimApp::update(float dt) {
+    // A requested single step always advances exactly 1/60 s.
+    if (stepRequested) {
+        dt = kSingleStepDt;
+    }
+    // Frame start and input (none headless).
+    if (!headless) {
+        renderer->setProjection(kFieldOfView, kNearPlane, kFarPlane);
+        renderer->beginFrame();
+        handleInput(dt);
+    }
+    // World step: solve, collide, and commit when running.
+    if (simulationEnabled) {
+        physics.step(dt, paused, showCollisionDetails, frame, debugDraw());
+    }
+    // A single step leaves the simulation paused.
+    if (stepRequested) {
+        stepRequested = false;
+        paused = true;
+    }
+    if (!paused) {
+        ++frame;
+    }
+}
+
+void ZQSimApp::afterUpdate(float dt) {
+    (void)dt;
+}
+
+void ZQSimApp::draw(float dt) {
+    (void)dt;
+    Renderer& r = *renderer;
+    r.applyTransform(TRANSFORM());
+    TRANSFORM axes;
+    axes.position = VECTOR(-8, -8, 1);
+    r.drawAxes(axes);
+    if (physics.staticObject != nullptr) {
+        physics.staticObject->draw(&r);
+    }
+    for (WorldObject* o : physics.objects) {
+        if (o->visible) {
+            o->draw(&r);
+        }
+    }
+    for (int i = 0; i < physics.world.constraintCount; ++i) {
+        Constraint* c = physics.world.constraints[i];
+        if (showConstraintDetails && (ownerSelected(c->bodyA) || ownerSelected(c->bodyB))) {
+            c->drawDetails();
+        }
+        c->draw();
+    }
+}
+
+void ZQSimApp::present(float dt) {
+    (void)dt;
+    renderer->present();
+}
+
+void ZQSimApp::reset() {
+    frame = 0;
+    physics.removeAllPairs();
+    for (int i = 0; i < physics.world.bodyCount; ++i) {
+        physics.world.bodies[i]->resetMotion();
+    }
+}
+
+StateSummary ZQSimApp::stateSummary(const char* appName, int framesRun, double drawMs) const {
+    StateSummary s;
+    s.app = appName;
+    s.frame = frame;
+    s.framesRun = framesRun;
+    s.paused = paused;
+    s.constraints = physics.world.constraintCount;
+    s.pairs = physics.pairCount();
+    s.staticVertexTests = physics.staticManager.vertexTests;
+    s.world = &physics.world;
+    s.totals.solveMs = physics.solveMs;
+    s.totals.broadPhaseMs = physics.broadPhaseMs;
+    s.totals.narrowPhaseMs = physics.narrowPhaseMs;
+    s.totals.commitMs = physics.commitMs;
+    s.totals.drawMs = drawMs;
+    return s;
+}

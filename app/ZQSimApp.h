@@ -1,0 +1,125 @@
+// ZQSimApp: the shell every demo is built on. It owns the world (bodies, constraints, gravity
+// and the two collision managers, held by its PhysicsWorld), the Renderer, the objects and
+// the run state, and turns the user's keys and mouse into commands: run, pause, single step,
+// reset, select, focus, orbit, zoom, push and the debug displays. A demo derives from it,
+// builds its scene in createScene and may override the per-frame operations.
+//
+// Headless runs (no window) make no GL call at all: the engine gets a null DebugDraw, the
+// update skips the projection, the frame start and the input, and the frame loop never asks
+// for draw or present.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "app/Application.h"
+#include "app/SceneArena.h"
+#include "app/StateDocument.h"
+#include "collision/PhysicsWorld.h"
+#include "core/Vector.h"
+
+class CollisionPools;
+class Constraint;
+class DebugDraw;
+class Renderer;
+class RigidBody;
+class WorldObject;
+
+class ZQSimApp : public Application {
+public:
+    /// Vertical field of view of the projection (degrees).
+    static constexpr float kFieldOfView = 45.0f;
+    /// Near clipping distance (m).
+    static constexpr float kNearPlane = 0.25f;
+    /// Far clipping distance (m).
+    static constexpr float kFarPlane = 500.0f;
+    /// A press and release closer than this on both axes is a click, not a drag (px).
+    static constexpr int kClickSlop = 5;
+    /// Size of the window asked for (px).
+    static constexpr int kWindowWidth = 1024;
+    static constexpr int kWindowHeight = 768;
+    /// Colour depth asked for (bits).
+    static constexpr int kColorBits = 32;
+    /// The load transform of every scene's models: exchanges x and y (the same read by rows
+    /// or by columns).
+    static constexpr float kExchangeXY[16] = {0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+    /// The pools must outlive the application. A headless application never opens a window.
+    explicit ZQSimApp(CollisionPools& pools, bool headless = false);
+    ~ZQSimApp() override;
+    ZQSimApp(const ZQSimApp&) = delete;
+    ZQSimApp& operator=(const ZQSimApp&) = delete;
+
+    /// Creates the Renderer, builds the scene, then opens the display.
+    void start();
+
+    // Application.
+    void update(float dt) override;
+    void draw(float dt) override;
+    void onChar(int ch) override;
+    bool wantsQuit() override;
+
+    // The shell's own operations.
+    virtual void reset();
+    virtual void initDisplay();
+    virtual void createScene() = 0;
+    /// Loads the model at path (backslash separators; null keeps the object's name) into
+    /// object, builds its shape (cleaned and convex when dynamic), registers it as a moving
+    /// object or as the static one, and gives it a body.
+    virtual void addModel(WorldObject* object, const char* path, bool dynamic);
+    virtual void handleInput(float dt);
+    virtual void afterUpdate(float dt);
+    virtual void present(float dt);
+
+    /// A new object of this application, kept for the rest of the run; null when the scene
+    /// storage is full.
+    WorldObject* newObject();
+    /// Drawing target of the engine: the Renderer, or null when headless.
+    DebugDraw* debugDraw() const;
+    const std::vector<WorldObject*>& objects() const { return physics.objects; }
+    WorldObject* staticObject() const { return physics.staticObject; }
+    World& world() { return physics.world; }
+    /// The counters, bodies and phase timings for the state document of a run of framesRun
+    /// passes that spent drawMs drawing.
+    StateSummary stateSummary(const char* appName, int framesRun, double drawMs) const;
+
+    bool paused = true;                  // the simulation does not commit steps
+    bool stepRequested = false;          // run exactly one step of 1/60 s, then pause
+    bool showCollisionDetails = false;   // key B: details of pairs with a selected object
+    bool showConstraintDetails = false;  // key V: constraints of a selected object draw details
+    bool simulationEnabled = false;      // the update steps the world
+    int lastMouseX = 0;                  // the Renderer's pointer at the previous input pass (px)
+    int lastMouseY = 0;
+    int lastWheel = 0;                   // wheel sum at the previous input pass
+    bool lastLeftButton = false;         // button states at the previous input pass
+    bool lastRightButton = false;
+    int pressX = 0;                      // pointer when the left button went down (px)
+    int pressY = 0;
+    bool reAimCamera = true;             // re-aim the camera at focusPoint at the next input pass
+    // Load transform of every model, column-major 4 x 4 (identity until a scene sets it).
+    float importMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::unique_ptr<Renderer> renderer;  // created by start
+    WorldObject* selection = nullptr;    // the selected object
+    VECTOR viewDirection;                // unit direction from the eye to focusPoint
+    VECTOR focusPoint;                   // the point the camera orbits and looks at
+    PhysicsWorld physics;                // bodies, constraints, gravity, managers, objects, terrain
+    int frame = 0;                       // updates run while not paused since the last reset
+    bool headless;                       // no window and no GL calls
+
+protected:
+    /// Registers a built object as a moving object or as the static one and gives it a body
+    /// (the last two steps of addModel, for objects built in code).
+    void registerObject(WorldObject* object, bool dynamic);
+    /// A new scene constraint of kind T, kept for the rest of the run.
+    template <typename T>
+    T* newConstraint() {
+        auto c = std::make_shared<T>();
+        sceneConstraints.push_back(c);
+        return c.get();
+    }
+
+private:
+    SceneArena<WorldObject> objectStore;  // every object of the scene, in creation order
+    SceneArena<RigidBody> bodyStore;      // every body, in creation order
+    std::vector<std::shared_ptr<Constraint>> sceneConstraints;  // the scene's own constraints
+};

@@ -1,0 +1,63 @@
+// The shell's input: pointer, wheel and character commands.
+#include <cstdlib>
+
+#include "app/ZQSimApp.h"
+#include "core/WorldObject.h"
+#include "render/CameraControl.h"
+#include "render/Renderer.h"
+
+void ZQSimApp::handleInput(float dt) {
+    (void)dt;
+    int x = 0;
+    int y = 0;
+    int wheel = 0;
+    bool left = false;
+    bool right = false;
+    renderer->getMouse(x, y, wheel, left, right);
+    int dx = x - lastMouseX;
+    int dy = y - lastMouseY;
+    int dWheel = wheel - lastWheel;
+    bool altKey = renderer->leftAltDown();
+
+    // Click: a press and release within kClickSlop - 1 pixels on both axes picks; a drag
+    // (orbit, tilt) selects nothing.
+    if (!lastLeftButton && left) {
+        pressX = x;
+        pressY = y;
+    }
+    if (lastLeftButton && !left && std::abs(pressX - x) < kClickSlop && std::abs(pressY - y) < kClickSlop) {
+        selection = pick(*renderer, physics.objects, x, y);
+    }
+
+    controlCamera(*renderer, focusPoint, viewDirection, reAimCamera, dx, dy, dWheel, left, altKey);
+
+    lastMouseX = x;
+    lastMouseY = y;
+    lastWheel = wheel;
+    lastLeftButton = left;
+    lastRightButton = right;
+}
+
+void ZQSimApp::onChar(int ch) {
+    switch (ch) {
+        case 'B':
+        case 'b':
+            showCollisionDetails = !showCollisionDetails;
+            break;
+        case 'S':
+        case 's':
+            paused = false;
+            stepRequested = true;
+            break;
+        case 'V':
+        case 'v':
+            showConstraintDetails = !showConstraintDetails;
+            break;
+        default:
+            break;
+    }
+    // Every character also reaches the debug keys of the most recently added moving shape.
+    if (!physics.objects.empty()) {
+        physics.objects.back()->shape.debugKey(ch);
+    }
+}

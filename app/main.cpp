@@ -1,0 +1,144 @@
+// The entry point: parses the options, builds the pools and the application, opens the
+// display, runs the frame loop until quit, then writes what was asked for (screenshot, state
+// document). SIGINT and SIGTERM end the loop like Esc.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "app/CollisionStressTestApp.h"
+#include "app/CommandLine.h"
+#include "app/ConvexViewerApp.h"
+#include "app/FrameLoop.h"
+#include "app/PhysicsDemoApp.h"
+#include "app/PileApp.h"
+#include "app/ShellFrameSteps.h"
+#include "app/StateDocument.h"
+#include "collision/CollisionPools.h"
+#include "core/FrameClock.h"
+#include "render/Renderer.h"
+
+namespace {
+
+/// Coarsest clock resolution the frame loop can measure its millisecond steps with (ns).
+constexpr long kMaxClockResolutionNs = 1000000;
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+extern "C" void requestStop(int) {
+    stopRequested = 1;
+}
+
+void installSignalHandlers() {
+    struct sigaction action = {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool hasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x != nullptr && x[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
+}
+
+/// The timer set-up: a monotonic clock fine enough for millisecond steps.
+bool clockReady() {
+    timespec resolution = {};
+    if (clock_getres(CLOCK_MONOTONIC, &resolution) != 0) {
+        std::printf("Error: Unable to get Windows multimedia timer properties.\n");
+        return false;
+    }
+    if (resolution.tv_sec > 0 || resolution.tv_nsec > kMaxClockResolutionNs) {
+        std::printf("Error: Unable to set Windows multimedia timer period.\n");
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<ZQSimApp> makeApp(const CommandLine& options, CollisionPools& pools) {
+    switch (options.app) {
+        case AppKind::Viewer:
+            return std::make_unique<ConvexViewerApp>(pools, options.headless);
+        case AppKind::Stress:
+            return std::make_unique<CollisionStressTestApp>(pools, options.headless, options.seed);
+        case AppKind::Pile:
+            return std::make_unique<PileApp>(pools, options.headless, options.count);
+        case AppKind::Demo:
+            break;
+    }
+    return std::make_unique<PhysicsDemoApp>(pools, options.headless);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine options;
+    std::string error;
+    if (!parseCommandLine(argc, argv, options, error)) {
+        std::fprintf(stderr, "arx-demo: %s\n", error.c_str());
+        std::fputs(usageText(), stderr);
+        return kExitUsage;
+    }
+    if (options.help) {
+        std::fputs(usageText(), stdout);
+        return kExitOk;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory("assets", ec)) {
+        std::fprintf(stderr, "arx-demo: the assets folder is missing: %s (run from the repository root)\n",
+                     (std::filesystem::current_path(ec) / "assets").c_str());
+        return kExitNoAssets;
+    }
+    if (!options.headless && !hasDisplay()) {
+        std::fprintf(stderr,
+                     "arx-demo: no display (DISPLAY and WAYLAND_DISPLAY are unset); "
+                     "use --headless to run without a window\n");
+        return kExitNoWindow;
+    }
+    installSignalHandlers();
+
+    // The pools come first and outlive the application.
+    auto pools = std::make_unique<CollisionPools>();
+    std::unique_ptr<ZQSimApp> app = makeApp(options, *pools);
+    app->start();
+    if (!options.headless && !app->renderer->hasWindow()) {
+        std::fprintf(stderr, "arx-demo: no window could be opened; use --headless to run without a window\n");
+        return kExitNoWindow;
+    }
+    if (!clockReady()) {
+        return kExitClock;
+    }
+    if (options.run) {
+        app->onChar(' ');
+    }
+
+    ShellFrameSteps steps(*app);
+    MonotonicClock clock;
+    FrameLoopSettings settings;
+    settings.frameLimit = options.frameLimit();
+    settings.fixedDt = options.fixedDt;
+    settings.dt = options.dt;
+    settings.drawFrames = !options.headless;
+    app->physics.resetTimings();
+    FrameLoop loop(steps, clock, settings, &stopRequested);
+    loop.run();
+
+    int code = kExitOk;
+    if (!options.screenshot.empty() && !app->renderer->saveScreenshot(options.screenshot.c_str())) {
+        code = kExitOutputFailed;
+    }
+    if (!options.statePath.empty()) {
+        StateSummary summary = app->stateSummary(options.appName(), loop.framesRun, steps.drawMs);
+        if (!writeStateDocument(options.statePath, stateDocument(summary))) {
+            std::fprintf(stderr, "arx-demo: cannot write the state document to %s\n",
+                         options.statePath.c_str());
+            code = kExitOutputFailed;
+        }
+    }
+    return code;
+}

@@ -1,0 +1,282 @@
+// The real arx-demo binary: exit codes, the state document on standard output, signals, and
+// one windowed run under the X server of the test environment.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifndef ARX_DEMO_PATH
+#error "ARX_DEMO_PATH must name the arx-demo binary"
+#endif
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;  // -1 when the process did not exit normally
+    std::string out;    // standard output
+    std::string err;    // standard error
+};
+
+/// How the program is started besides its arguments.
+struct Launch {
+    std::string directory;           // working directory; empty: the current one
+    bool withoutDisplay = false;     // DISPLAY and WAYLAND_DISPLAY removed
+    bool stopOnFirstOutput = false;  // SIGTERM once the program has written anything
+};
+
+void drain(int fd, std::string& into) {
+    char buf[4096];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+        into.append(buf, static_cast<size_t>(n));
+    }
+}
+
+Outcome runDemo(const std::vector<std::string>& arguments, const Launch& launch = Launch()) {
+    int outPipe[2];
+    int errPipe[2];
+    Outcome run;
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+        return run;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(outPipe[1], STDOUT_FILENO);
+        dup2(errPipe[1], STDERR_FILENO);
+        close(outPipe[0]);
+        close(errPipe[0]);
+        if (!launch.directory.empty() && chdir(launch.directory.c_str()) != 0) {
+            _exit(127);
+        }
+        if (launch.withoutDisplay) {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+        }
+        std::vector<char*> argv;
+        std::string program = ARX_DEMO_PATH;
+        argv.push_back(program.data());
+        std::vector<std::string> args = arguments;
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    bool signalled = false;
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    int open = 2;
+    while (open > 0) {
+        if (poll(fds, 2, -1) < 0) {
+            break;
+        }
+        for (pollfd& p : fds) {
+            if (p.fd < 0 || (p.revents & (POLLIN | POLLHUP)) == 0) {
+                continue;
+            }
+            std::string& into = p.fd == outPipe[0] ? run.out : run.err;
+            size_t before = into.size();
+            drain(p.fd, into);
+            if (into.size() == before) {
+                close(p.fd);
+                p.fd = -1;
+                --open;
+            }
+        }
+        if (launch.stopOnFirstOutput && !signalled && !run.out.empty()) {
+            kill(pid, SIGTERM);
+            signalled = true;
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) {
+        run.exitCode = WEXITSTATUS(status);
+    }
+    return run;
+}
+
+/// The value of "key": in a state document (up to the next ',' or '}').
+std::string field(const std::string& doc, const std::string& key) {
+    size_t at = doc.find("\"" + key + "\":");
+    if (at == std::string::npos) {
+        return {};
+    }
+    at += key.size() + 3;
+    return doc.substr(at, doc.find_first_of(",}", at) - at);
+}
+
+/// The RGB pixels of a PNG, rows from the top; false when it is not an 8-bit RGB PNG.
+bool readRgbPng(const std::string& path, int& width, int& height, std::vector<unsigned char>& rgb) {
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+        return false;
+    }
+    bool rgbFile = image.format == PNG_FORMAT_RGB;
+    image.format = PNG_FORMAT_RGB;
+    rgb.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
+        return false;
+    }
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return rgbFile;
+}
+
+}  // namespace
+
+TEST(Cli, UsageErrorsHelpAndMissingAssets) {
+    Outcome unknown = runDemo({"--headless", "--bogus"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(unknown.out.empty());
+    EXPECT_NE(unknown.err.substr(0, unknown.err.find('\n')).find("--bogus"), std::string::npos)
+        << unknown.err;
+    EXPECT_NE(unknown.err.find("Usage: arx-demo"), std::string::npos);
+
+    Outcome badValue = runDemo({"--headless", "--frames", "ten"});
+    EXPECT_EQ(badValue.exitCode, 2);
+    EXPECT_NE(badValue.err.substr(0, badValue.err.find('\n')).find("ten"), std::string::npos) << badValue.err;
+
+    Outcome help = runDemo({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("Usage: arx-demo"), std::string::npos);
+    EXPECT_TRUE(help.err.empty());
+
+    std::filesystem::path empty =
+        std::filesystem::temp_directory_path() / ("arx-cli-" + std::to_string(getpid()));
+    std::filesystem::create_directories(empty);
+    Outcome noAssets = runDemo({"--headless"}, {empty.string(), false, false});
+    std::filesystem::remove_all(empty);
+    EXPECT_EQ(noAssets.exitCode, 4);
+    EXPECT_EQ(std::count(noAssets.err.begin(), noAssets.err.end(), '\n'), 1) << noAssets.err;
+    EXPECT_NE(noAssets.err.find("assets"), std::string::npos);
+}
+
+TEST(Cli, NoDisplayWithoutHeadlessExitsThree) {
+    Outcome noDisplay = runDemo({"--frames", "1"}, {"", true, false});
+    EXPECT_EQ(noDisplay.exitCode, 3);
+    EXPECT_EQ(std::count(noDisplay.err.begin(), noDisplay.err.end(), '\n'), 1) << noDisplay.err;
+    EXPECT_NE(noDisplay.err.find("--headless"), std::string::npos);
+}
+
+TEST(Cli, HeadlessStateDocumentIsReproducible) {
+    const std::vector<std::string> args = {"--headless", "--run", "--frames", "30", "--state", "-"};
+    Outcome first = runDemo(args);
+    Outcome second = runDemo(args);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    // The document comes last on standard output, after the console lines.
+    size_t start = first.out.rfind("{\"app\":\"demo\"");
+    ASSERT_NE(start, std::string::npos);
+    std::string doc = first.out.substr(start);
+    EXPECT_EQ(doc.substr(doc.size() - 3), "\"}\n");
+    EXPECT_EQ(field(doc, "frame"), "30");
+    EXPECT_EQ(field(doc, "framesRun"), "30");
+    EXPECT_EQ(field(doc, "paused"), "false");
+    std::string hash = field(doc, "hash");
+    EXPECT_EQ(hash.size(), 18u);  // 16 hex digits in quotes
+    EXPECT_EQ(hash, field(second.out.substr(second.out.rfind("{\"app\"")), "hash"));
+}
+
+TEST(Cli, SigtermEndsTheRunLikeEsc) {
+    std::string state =
+        (std::filesystem::temp_directory_path() / ("arx-sig-" + std::to_string(getpid()) + ".json")).string();
+    Outcome run = runDemo({"--headless", "--run", "--frames", "1000000", "--state", state}, {"", true, true});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::FILE* f = std::fopen(state.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::string doc;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) {
+        doc.append(buf, n);
+    }
+    std::fclose(f);
+    std::remove(state.c_str());
+    EXPECT_LT(std::stoi(field(doc, "framesRun")), 1000000);
+}
+
+TEST(Cli, BadAssetFilesCostOneWarningEach) {
+    struct BadAsset {
+        const char* file;  // file of assets/ that is broken
+        bool remove;       // removed, else overwritten with text
+    };
+    const BadAsset cases[] = {{"cylinder.3ds", true}, {"wood.png", false}};
+    for (const BadAsset& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("arx-bad-" + std::to_string(getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        std::filesystem::copy("assets", dir / "assets", std::filesystem::copy_options::recursive);
+        std::filesystem::path broken = dir / "assets" / c.file;
+        if (c.remove) {
+            std::filesystem::remove(broken);
+        } else {
+            std::FILE* f = std::fopen(broken.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fputs("not an image\n", f);
+            std::fclose(f);
+        }
+        Outcome run =
+            runDemo({"--headless", "--run", "--frames", "10", "--state", "-"}, {dir.string(), true, false});
+        std::filesystem::remove_all(dir);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find(c.file), std::string::npos) << run.err;
+        EXPECT_NE(run.out.find("\"framesRun\":10"), std::string::npos);
+    }
+}
+
+TEST(Cli, WindowedRunSavesAScreenshot) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0') {
+        GTEST_SKIP() << "no X display (the test script runs these tests under Xvfb)";
+    }
+    std::string shot =
+        (std::filesystem::temp_directory_path() / ("arx-shot-" + std::to_string(getpid()) + ".png")).string();
+    Outcome run = runDemo({"--run", "--frames", "120", "--screenshot", shot});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+    bool ok = readRgbPng(shot, width, height, rgb);
+    std::remove(shot.c_str());
+    ASSERT_TRUE(ok) << "an 8-bit RGB PNG";
+    ASSERT_EQ(width, 1024);
+    ASSERT_EQ(height, 768);
+    auto pixel = [&](int x, int y) {
+        return &rgb[(static_cast<size_t>(y) * 1024 + static_cast<size_t>(x)) * 3];
+    };
+    // Sky: the clear colour (0.7, 0.7, 1.0) in the top right corner.
+    const unsigned char* sky = pixel(1000, 200);
+    EXPECT_NEAR(sky[0], 178, 3);
+    EXPECT_NEAR(sky[1], 178, 3);
+    EXPECT_NEAR(sky[2], 255, 3);
+    // Status panel: dark blue-grey behind the status text, right of the text.
+    const unsigned char* panel = pixel(850, 768 - 27);
+    EXPECT_LT(panel[0], 40);
+    EXPECT_LT(panel[1], 40);
+    EXPECT_LT(panel[2], 50);
+    // Terrain: a good part of the lower half is green.
+    int green = 0;
+    for (int y = 384; y < 700; y += 4) {
+        for (int x = 0; x < 1024; x += 4) {
+            const unsigned char* p = pixel(x, y);
+            green += (p[1] > p[0] + 10 && p[1] > p[2] + 10) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(green, (316 / 4) * (1024 / 4) / 4);
+}

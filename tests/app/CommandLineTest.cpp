@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/CommandLine.h"
+
+namespace {
+
+bool parse(std::vector<const char*> args, CommandLine& out, std::string& error) {
+    args.insert(args.begin(), "arx-demo");
+    return parseCommandLine(static_cast<int>(args.size()), args.data(), out, error);
+}
+
+}  // namespace
+
+TEST(CommandLine, NoArgumentsIsTheWindowedDemo) {
+    CommandLine c;
+    std::string error;
+    ASSERT_TRUE(parse({}, c, error));
+    EXPECT_EQ(c.app, AppKind::Demo);
+    EXPECT_FALSE(c.headless);
+    EXPECT_FALSE(c.fixedDt);
+    EXPECT_FALSE(c.run);
+    EXPECT_EQ(c.frameLimit(), -1);
+    EXPECT_EQ(c.seed, 1u);
+    EXPECT_EQ(c.count, 128);
+    EXPECT_TRUE(c.screenshot.empty());
+    EXPECT_TRUE(c.statePath.empty());
+}
+
+TEST(CommandLine, HeadlessDefaultsToSixHundredFramesOfOneSixtieth) {
+    CommandLine c;
+    std::string error;
+    ASSERT_TRUE(parse({"--headless"}, c, error));
+    EXPECT_EQ(c.frameLimit(), 600);
+    EXPECT_TRUE(c.fixedDt);
+    EXPECT_FLOAT_EQ(c.dt, 1.0f / 60.0f);
+}
+
+TEST(CommandLine, ValidOptionsAreRead) {
+    CommandLine c;
+    std::string error;
+    ASSERT_TRUE(parse({"--app", "pile", "--count", "256", "--headless", "--frames", "0", "--dt", "1/120",
+                       "--run", "--state", "-", "--seed", "4294967295", "--help"},
+                      c, error))
+        << error;
+    EXPECT_EQ(c.app, AppKind::Pile);
+    EXPECT_STREQ(c.appName(), "pile");
+    EXPECT_EQ(c.count, 256);
+    EXPECT_EQ(c.frameLimit(), 0);
+    EXPECT_FLOAT_EQ(c.dt, 1.0f / 120.0f);
+    EXPECT_TRUE(c.run);
+    EXPECT_EQ(c.statePath, "-");
+    EXPECT_EQ(c.seed, 4294967295u);
+    EXPECT_TRUE(c.help);
+
+    CommandLine w;
+    ASSERT_TRUE(parse({"--app", "stress", "--screenshot", "x.png", "--dt", "0.02"}, w, error)) << error;
+    EXPECT_EQ(w.app, AppKind::Stress);
+    EXPECT_EQ(w.screenshot, "x.png");
+    EXPECT_TRUE(w.fixedDt);
+    EXPECT_FLOAT_EQ(w.dt, 0.02f);
+}
+
+TEST(CommandLine, ErrorsNameTheOffendingOption) {
+    struct ErrorCase {
+        std::vector<const char*> args;
+        const char* mentions;
+    };
+    const ErrorCase cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"demo"}, "demo"},
+        {{"--app"}, "--app"},
+        {{"--app", "game"}, "game"},
+        {{"--count", "6"}, "--count"},
+        {{"--count", "0"}, "--count"},
+        {{"--count", "260"}, "--count"},
+        {{"--frames", "-1"}, "--frames"},
+        {{"--frames", "12x"}, "12x"},
+        {{"--frames", ""}, "--frames"},
+        {{"--dt", "0"}, "--dt"},
+        {{"--dt", "-1/60"}, "--dt"},
+        {{"--dt", "1/0"}, "--dt"},
+        {{"--dt", "nan"}, "--dt"},
+        {{"--dt", "1e40"}, "--dt"},
+        {{"--dt", "fast"}, "fast"},
+        {{"--seed", "-3"}, "--seed"},
+        {{"--seed", "4294967296"}, "--seed"},
+        {{"--state"}, "--state"},
+        {{"--headless", "--screenshot", "x.png"}, "--screenshot"},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.mentions);
+        CommandLine out;
+        std::string error;
+        EXPECT_FALSE(parse(c.args, out, error));
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
+    }
+}
+
+TEST(CommandLine, SecondsAcceptFractionsAndDecimals) {
+    struct SecondsCase {
+        const char* text;
+        float expected;
+    };
+    const SecondsCase cases[] = {
+        {"1/60", 1.0f / 60.0f}, {"0.016", 0.016f}, {"1", 1.0f}, {"2/90", 2.0f / 90.0f}, {"1e-3", 0.001f}};
+    for (const SecondsCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        float s = 0.0f;
+        ASSERT_TRUE(parseSeconds(c.text, s));
+        EXPECT_FLOAT_EQ(s, c.expected);
+    }
+}

@@ -1,0 +1,201 @@
+// The real demo scene, headless, for 20 s of simulated time at 1/60 s per frame: the outcomes
+// the scene is built to show, asserted on the committed state.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "AppTestUtil.h"
+#include "TestUtil.h"
+#include "app/PhysicsDemoApp.h"
+#include "app/StateDocument.h"
+#include "core/RigidBody.h"
+#include "core/WorldObject.h"
+
+namespace {
+
+/// Frames of the scenario: 20 s at 1/60 s.
+constexpr int kScenarioFrames = 1200;
+/// Frame step of the scenario (s).
+constexpr float kScenarioDt = 1.0f / 60.0f;
+/// Index of the demo's objects in the moving-object list.
+constexpr int kCar = 4;
+constexpr int kFirstBox = 5;
+constexpr int kBoxCount = 4;
+constexpr int kFirstSegment = 21;
+constexpr int kSegmentCount = 8;
+/// Rest gap between chain segments' attachment points (m).
+constexpr float kChainGap = 0.5f;
+
+/// Height of the terrain under (x, y): the highest face whose projection on the xy plane
+/// holds the point. False when no face lies under it (the point is off the terrain).
+bool terrainHeight(const Polyhedron& terrain, float x, float y, float& height) {
+    bool found = false;
+    std::vector<VECTOR> corners;
+    for (size_t f = 0; f < terrain.faces.size(); ++f) {
+        const VECTOR& n = terrain.faces[f].normal;
+        if (std::fabs(n.z) < 1e-4f) {
+            continue;
+        }
+        terrain.facePolygon(static_cast<int>(f), corners);
+        // Crossing test in the xy plane.
+        bool inside = false;
+        for (size_t i = 0, j = corners.size() - 1; i < corners.size(); j = i++) {
+            const VECTOR& a = corners[i];
+            const VECTOR& b = corners[j];
+            if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) {
+                inside = !inside;
+            }
+        }
+        if (!inside) {
+            continue;
+        }
+        const VECTOR& c = corners[0];
+        float z = c.z - (n.x * (x - c.x) + n.y * (y - c.y)) / n.z;
+        height = found ? std::max(height, z) : z;
+        found = true;
+    }
+    return found;
+}
+
+bool finite(const VECTOR& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool boxesTouch(const WorldObject& a, const WorldObject& b) {
+    return a.aabbMin.x <= b.aabbMax.x && b.aabbMin.x <= a.aabbMax.x && a.aabbMin.y <= b.aabbMax.y &&
+           b.aabbMin.y <= a.aabbMax.y && a.aabbMin.z <= b.aabbMax.z && b.aabbMin.z <= a.aabbMax.z;
+}
+
+}  // namespace
+
+TEST(DemoScene, TwentySecondsShowWhatTheSceneIsFor) {
+    HeadlessApp<PhysicsDemoApp> demo;
+    const std::vector<WorldObject*>& objects = demo->objects();
+    ASSERT_EQ(objects.size(), 32u);
+    const Polyhedron& terrain = demo->staticObject()->shape;
+    WorldObject* car = objects[kCar];
+    std::vector<TRANSFORM> fixedPoses;
+    std::vector<RigidBody*> fixedBodies;
+    for (int i = 0; i < demo->world().bodyCount; ++i) {
+        if (demo->world().bodies[i]->fixed) {
+            fixedBodies.push_back(demo->world().bodies[i]);
+            fixedPoses.push_back(demo->world().bodies[i]->transform);
+        }
+    }
+    ASSERT_EQ(fixedBodies.size(), 4u);  // terrain, two end dominoes, top chain segment
+
+    demo->onChar(' ');
+    int carReachesStack = -1;        // first frame the car's boxes touch a box of the stack
+    int carAtFarEnd = -1;            // first frame past the turn-back point
+    int carBackAtStart = -1;         // first frame past the turn-forward point after that
+    float worstStackDrift = 0.0f;    // largest horizontal move of a stack box before the car reaches it (m)
+    float worstStackSink = 0.0f;     // largest drop of a stack box before the car reaches it (m)
+    float worstStackTilt = 0.0f;     // largest tilt of a stack box before the car reaches it (rad)
+    float worstChainStretch = 0.0f;  // largest rope length over its rest length (1)
+    std::string leftTerrain;         // the first body found off or below the terrain
+    for (int frame = 1; frame <= kScenarioFrames; ++frame) {
+        demo.run(1, kScenarioDt);
+        float carX = car->body->transform.position.x;
+        if (carAtFarEnd < 0 && carX > PhysicsDemoApp::kDriveTurnBackX) {
+            carAtFarEnd = frame;
+        }
+        if (carAtFarEnd >= 0 && carBackAtStart < 0 && carX < PhysicsDemoApp::kDriveTurnForwardX) {
+            carBackAtStart = frame;
+        }
+        // The car with its wheels, which stand out in front of its body.
+        for (int part = 0; part <= kCar && carReachesStack < 0; ++part) {
+            for (int b = kFirstBox; b < kFirstBox + kBoxCount; ++b) {
+                if (boxesTouch(*objects[static_cast<size_t>(part)], *objects[static_cast<size_t>(b)])) {
+                    carReachesStack = frame;
+                }
+            }
+        }
+        if (carReachesStack < 0) {
+            for (int b = kFirstBox; b < kFirstBox + kBoxCount; ++b) {
+                const WorldObject& box = *objects[static_cast<size_t>(b)];
+                VECTOR shift = box.body->transform.position - box.spawnTransform.position;
+                worstStackDrift = std::max(worstStackDrift, length(VECTOR(shift.x, shift.y, 0.0f)));
+                worstStackSink = std::max(worstStackSink, -shift.z);
+                VECTOR up = toWorldDirection(box.body->transform, VECTOR(0, 0, 1));
+                worstStackTilt =
+                    std::max(worstStackTilt, static_cast<float>(std::acos(std::clamp(up.z, -1.0f, 1.0f))));
+            }
+        }
+        for (int s = kFirstSegment + 1; s < kFirstSegment + kSegmentCount; ++s) {
+            const TRANSFORM& lower = objects[static_cast<size_t>(s - 1)]->body->transform;
+            const TRANSFORM& upper = objects[static_cast<size_t>(s)]->body->transform;
+            float gap = length(toWorld(upper, VECTOR(0, 0, -1.5f)) - toWorld(lower, VECTOR(0, 0, 1.5f)));
+            worstChainStretch = std::max(worstChainStretch, gap / kChainGap);
+        }
+        // Every half second: every body finite and above the terrain (the first offence is
+        // reported; the run goes on for the other outcomes).
+        if (frame % 30 != 0 || !leftTerrain.empty()) {
+            continue;
+        }
+        for (WorldObject* o : objects) {
+            const RigidBody& b = *o->body;
+            const VECTOR& p = b.transform.position;
+            ASSERT_TRUE(finite(p) && finite(b.linearVelocity) && finite(b.angularVelocity))
+                << o->name << " at frame " << frame;
+            float ground = 0.0f;
+            bool onTerrain = terrainHeight(terrain, p.x, p.y, ground);
+            if (!onTerrain || p.z <= ground) {
+                leftTerrain =
+                    o->name + " at frame " + std::to_string(frame) + " is at (" + std::to_string(p.x) + ", " +
+                    std::to_string(p.y) + ", " + std::to_string(p.z) + "), " +
+                    (onTerrain ? "below the terrain at " + std::to_string(ground) : "off the terrain");
+                break;
+            }
+        }
+    }
+    EXPECT_TRUE(leftTerrain.empty()) << leftTerrain;
+    RecordProperty("carReachesStack", carReachesStack);
+    RecordProperty("carAtFarEnd", carAtFarEnd);
+    RecordProperty("carBackAtStart", carBackAtStart);
+    std::printf(
+        "car reaches stack %d, far end %d, back %d; stack drift %.3f sink %.3f tilt %.3f, chain %.4f\n",
+        carReachesStack, carAtFarEnd, carBackAtStart, worstStackDrift, worstStackSink, worstStackTilt,
+        worstChainStretch);
+
+    // The car drives to the stack, past its turning point and back to the start of its track.
+    EXPECT_GT(carReachesStack, 0);
+    EXPECT_GT(carAtFarEnd, 0);
+    EXPECT_GT(carBackAtStart, carAtFarEnd);
+    // The stack stands until the car reaches it.
+    EXPECT_LT(worstStackDrift, 0.25f);
+    EXPECT_LT(worstStackSink, 0.6f);
+    EXPECT_LT(worstStackTilt, 0.1f);
+    // The ropes hold the chain: no gap grows past its rest length by more than 5 %.
+    EXPECT_LT(worstChainStretch, 1.05f);
+    // Fixed bodies never move.
+    for (size_t i = 0; i < fixedBodies.size(); ++i) {
+        EXPECT_TRUE(near(fixedBodies[i]->transform.position, fixedPoses[i].position, 0.0f));
+        EXPECT_TRUE(near(fixedBodies[i]->transform.orientation, fixedPoses[i].orientation, 0.0f));
+    }
+    // The car stays on its four wheels: every wheel keeps its place beside the body.
+    for (int w = 0; w < 4; ++w) {
+        VECTOR offset =
+            toLocal(car->body->transform, objects[static_cast<size_t>(w)]->body->transform.position);
+        VECTOR spawnOffset =
+            objects[static_cast<size_t>(w)]->spawnTransform.position - car->spawnTransform.position;
+        EXPECT_TRUE(near(offset, spawnOffset, 0.25f)) << "wheel " << w;
+    }
+    // The top still spins.
+    EXPECT_GT(std::fabs(demo->top->body->angularVelocity.z), 10.0f);
+}
+
+TEST(DemoScene, SameRunSameHash) {
+    auto hashAfter = [](int frames) {
+        HeadlessApp<PhysicsDemoApp> demo;
+        demo->onChar(' ');
+        demo.run(frames, kScenarioDt);
+        return stateHash(demo->world());
+    };
+    uint64_t first = hashAfter(120);
+    EXPECT_EQ(first, hashAfter(120));
+    HeadlessApp<PhysicsDemoApp> still;
+    EXPECT_NE(first, stateHash(still->world()));
+}

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/FrameLoop.h"
+#include "core/FrameClock.h"
+
+namespace {
+
+/// A clock that advances by a scripted amount at every reading.
+class FakeClock final : public FrameClock {
+public:
+    uint32_t nowMs() override {
+        uint32_t t = time;
+        if (next < steps.size()) {
+            time += steps[next++];
+        }
+        return t;
+    }
+    uint32_t time = 0;
+    std::vector<uint32_t> steps;
+    size_t next = 0;
+};
+
+/// Records the calls of the loop.
+class RecordingSteps final : public FrameSteps {
+public:
+    bool wantsQuit() override { return quitAfter >= 0 && static_cast<int>(updates.size()) >= quitAfter; }
+    void pollEvents() override { calls += 'p'; }
+    void update(float dt) override {
+        calls += 'u';
+        updates.push_back(dt);
+    }
+    void afterUpdate(float) override { calls += 'a'; }
+    void draw(float) override { calls += 'd'; }
+    void present(float) override { calls += 'r'; }
+
+    int quitAfter = -1;
+    std::vector<float> updates;
+    std::string calls;
+};
+
+}  // namespace
+
+TEST(FrameLoop, MeasuredTimeIsClampedPerPass) {
+    FakeClock clock;
+    clock.time = 0xFFFFFFF0u;  // the millisecond counter wraps during the run
+    // Readings: start, then one per pass; each reading advances the clock by the next step.
+    clock.steps = {100, 0, 16, 30, 10};
+    RecordingSteps steps;
+    FrameLoopSettings settings;
+    settings.frameLimit = 4;
+    FrameLoop loop(steps, clock, settings);
+    loop.run();
+    ASSERT_EQ(steps.updates.size(), 4u);
+    EXPECT_EQ(steps.updates[0], kMaxFrameDt);  // 100 ms after the start: 1/45 s
+    EXPECT_EQ(steps.updates[1], kMinFrameDt);  // 0 ms: 1 ms
+    EXPECT_FLOAT_EQ(steps.updates[2], 0.016f);
+    EXPECT_EQ(steps.updates[3], kMaxFrameDt);  // 30 ms, across the wrap
+    EXPECT_EQ(loop.framesRun, 4);
+    EXPECT_EQ(steps.calls, "puadrpuadrpuadrpuadr");
+}
+
+TEST(FrameLoop, FixedStepHeadlessNeverDraws) {
+    FakeClock clock;
+    clock.steps = {500, 500, 500};
+    RecordingSteps steps;
+    FrameLoopSettings settings;
+    settings.frameLimit = 3;
+    settings.fixedDt = true;
+    settings.dt = 1.0f;  // clamped like a measured step
+    settings.drawFrames = false;
+    FrameLoop loop(steps, clock, settings);
+    loop.run();
+    EXPECT_EQ(steps.updates, std::vector<float>(3, kMaxFrameDt));
+    EXPECT_EQ(steps.calls, "puapuapua");
+}
+
+TEST(FrameLoop, QuitAndStopFlagEndTheLoop) {
+    FakeClock clock;
+    RecordingSteps steps;
+    steps.quitAfter = 2;
+    FrameLoop quitting(steps, clock, FrameLoopSettings{});
+    quitting.run();
+    EXPECT_EQ(quitting.framesRun, 2);
+
+    RecordingSteps idle;
+    volatile std::sig_atomic_t stop = 1;
+    FrameLoop stopped(idle, clock, FrameLoopSettings{}, &stop);
+    stopped.run();
+    EXPECT_EQ(stopped.framesRun, 0);
+    EXPECT_TRUE(idle.calls.empty());
+
+    RecordingSteps none;
+    FrameLoopSettings zero;
+    zero.frameLimit = 0;
+    FrameLoop limited(none, clock, zero);
+    limited.run();
+    EXPECT_EQ(limited.framesRun, 0);
+}

@@ -1,0 +1,326 @@
+// The shell's commands and the demo scene's set-up, headless (no window, no GL call).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "AppTestUtil.h"
+#include "TestUtil.h"
+#include "app/CollisionStressTestApp.h"
+#include "app/ConvexViewerApp.h"
+#include "app/PhysicsDemoApp.h"
+#include "app/PileApp.h"
+#include "core/FrameClock.h"
+#include "core/RigidBody.h"
+#include "core/WorldObject.h"
+#include "render/Renderer.h"
+
+namespace {
+
+/// Index of the demo's objects in the moving-object list.
+constexpr int kFirstWheel = 0;
+constexpr int kCar = 4;
+constexpr int kFirstDomino = 9;
+constexpr int kLastDomino = 15;
+constexpr int kLowSphere = 16;
+constexpr int kTopSegment = 28;
+
+class DemoShell : public ::testing::Test {
+protected:
+    HeadlessApp<PhysicsDemoApp> demo;
+    WorldObject* object(int i) { return demo->objects()[static_cast<size_t>(i)]; }
+    /// One input pass with the given pointer state.
+    void pointer(int x, int y, bool left) {
+        demo->renderer->mouseX = x;
+        demo->renderer->mouseY = y;
+        demo->renderer->leftButton = left;
+        demo->handleInput(0.0f);
+    }
+};
+
+}  // namespace
+
+TEST_F(DemoShell, SceneHoldsTheTerrainAndThirtyTwoBodiesWithTwentyThreeConstraints) {
+    World& w = demo->world();
+    EXPECT_EQ(w.bodyCount, 33);
+    EXPECT_EQ(w.constraintCount, 23);
+    ASSERT_EQ(demo->objects().size(), 32u);
+    ASSERT_NE(demo->staticObject(), nullptr);
+    EXPECT_EQ(w.bodies[0], demo->staticObject()->body);
+    EXPECT_EQ(demo->staticObject()->name, "assets\\terrain.3ds");
+    EXPECT_TRUE(demo->staticObject()->isStatic);
+    EXPECT_EQ(object(kFirstWheel)->name, "assets\\wheel.3ds");
+    EXPECT_EQ(demo->car, object(kCar));
+    EXPECT_EQ(demo->top, demo->objects().back());
+    EXPECT_EQ(demo->top->name, "assets\\top.3ds");
+    EXPECT_TRUE(near(w.gravity, VECTOR(0, 0, -20)));
+    // Bodies in creation order: the terrain, then the moving objects in list order.
+    for (int i = 0; i < 32; ++i) {
+        EXPECT_EQ(w.bodies[i + 1], object(i)->body) << i;
+    }
+    for (int i : {kFirstDomino, kLastDomino, kTopSegment}) {
+        EXPECT_TRUE(object(i)->body->fixed) << i;
+    }
+    EXPECT_TRUE(demo->paused);
+    EXPECT_TRUE(demo->simulationEnabled);
+    // The first frames also add contacts while paused, but never commit.
+    demo.run(3);
+    EXPECT_GT(w.constraintCount, 23);
+    EXPECT_EQ(demo->frame, 0);
+    EXPECT_TRUE(near(object(kLowSphere)->body->transform.position, VECTOR(7, -6, 5), 0.0f));
+}
+
+TEST_F(DemoShell, StepCommandWhileRunningAdvancesOneSixtiethAndPauses) {
+    demo->onChar(' ');
+    ASSERT_FALSE(demo->paused);
+    demo->onChar('s');
+    // Whatever the measured time, the step is 1/60 s: the free sphere gains g / 60 of speed.
+    demo.run(1, kMinFrameDt);
+    EXPECT_TRUE(demo->paused);
+    EXPECT_FALSE(demo->stepRequested);
+    // The frame counter counts the updates that end running; a single step ends paused.
+    EXPECT_EQ(demo->frame, 0);
+    RigidBody* sphere = object(kLowSphere)->body;
+    EXPECT_FLOAT_EQ(sphere->linearVelocity.z, -20.0f * kSingleStepDt);
+    // Paused again: nothing is committed, whatever the frame count.
+    TRANSFORM before = sphere->transform;
+    demo.run(5);
+    EXPECT_EQ(demo->frame, 0);
+    EXPECT_TRUE(near(sphere->transform.position, before.position, 0.0f));
+}
+
+TEST_F(DemoShell, ClickSelectsAndADragOfFivePixelsDoesNot) {
+    WorldObject* chosen = object(kCar);
+    demo->selection = chosen;
+    chosen->selected = true;
+    struct Gesture {
+        const char* name;
+        int releaseX;
+        int releaseY;
+        bool picks;
+    };
+    // Without a window a pick finds nothing, so a click clears the selection.
+    const Gesture gestures[] = {
+        {"drag of 5 px along x", 105, 100, false},
+        {"drag of 5 px along y", 100, 95, false},
+        {"click within 4 px on both axes", 104, 96, true},
+    };
+    for (const Gesture& g : gestures) {
+        SCOPED_TRACE(g.name);
+        pointer(100, 100, false);
+        pointer(100, 100, true);
+        pointer(g.releaseX, g.releaseY, false);
+        if (g.picks) {
+            EXPECT_EQ(demo->selection, nullptr);
+            EXPECT_FALSE(chosen->selected);
+        } else {
+            EXPECT_EQ(demo->selection, chosen);
+            EXPECT_TRUE(chosen->selected);
+        }
+    }
+}
+
+TEST_F(DemoShell, DebugKeysReachTheSelectionAndTheLastObject) {
+    WorldObject* last = demo->objects().back();
+    WorldObject* other = object(kLowSphere);
+    QuietStdout quiet;
+    // The selected object is the last one: w reaches its shape twice.
+    demo->selection = last;
+    demo->onChar('w');
+    EXPECT_EQ(last->shape.debugIndex, 1);
+    // Another selection: each shape once.
+    demo->selection = other;
+    demo->onChar('w');
+    EXPECT_EQ(other->shape.debugIndex, 0);
+    EXPECT_EQ(last->shape.debugIndex, 2);
+    demo->onChar('q');
+    EXPECT_EQ(other->shape.debugIndex, static_cast<int>(other->shape.edges.size()) - 1);
+    EXPECT_EQ(last->shape.debugIndex, 1);
+}
+
+TEST_F(DemoShell, FocusNeedsASelection) {
+    demo->reAimCamera = false;
+    demo->focusPoint = VECTOR(1, 2, 3);
+    demo->onChar('f');
+    EXPECT_TRUE(near(demo->focusPoint, VECTOR(1, 2, 3), 0.0f));
+    EXPECT_FALSE(demo->reAimCamera);
+    demo->onChar('F');
+    EXPECT_FALSE(demo->reAimCamera);
+
+    demo->selection = object(kCar);
+    demo->onChar('f');
+    EXPECT_TRUE(near(demo->focusPoint, VECTOR(-20, 15, 3), 0.0f));
+    EXPECT_TRUE(demo->reAimCamera);
+    // The next input pass aims the camera there without any pointer motion.
+    demo->handleInput(0.0f);
+    EXPECT_FALSE(demo->reAimCamera);
+    TRANSFORM camera = demo->renderer->getCamera();
+    EXPECT_TRUE(near(demo->viewDirection, normalise(demo->focusPoint - camera.position), 1e-5f));
+}
+
+TEST_F(DemoShell, ResetRestoresSpawnPosesTheTopsSpinAndTheDrive) {
+    demo->onChar(' ');
+    demo.run(90);
+    ASSERT_GT(demo->driveForce, PhysicsDemoApp::kInitialDriveForce);
+    ASSERT_FALSE(near(demo->car->body->transform.position, demo->car->spawnTransform.position, 0.01f));
+    demo->onChar('c');
+    EXPECT_FALSE(demo->paused);
+    EXPECT_EQ(demo->frame, 0);
+    EXPECT_EQ(demo->driveForce, PhysicsDemoApp::kInitialDriveForce);
+    EXPECT_TRUE(demo->driveForward);
+    for (WorldObject* o : demo->objects()) {
+        SCOPED_TRACE(o->name);
+        const RigidBody& b = *o->body;
+        EXPECT_TRUE(near(b.transform.position, o->spawnTransform.position, 0.0f));
+        EXPECT_TRUE(near(b.transform.orientation, o->spawnTransform.orientation, 0.0f));
+        EXPECT_TRUE(near(b.linearVelocity, VECTOR(), 0.0f));
+        EXPECT_TRUE(near(b.angularVelocity, o == demo->top ? VECTOR(0, 0, 40) : VECTOR(), 0.0f));
+    }
+    // The top stands tilted by -0.1 rad about +x.
+    EXPECT_TRUE(near(demo->top->spawnTransform.orientation,
+                     QUAT(static_cast<float>(std::sin(-0.05)), 0, 0, static_cast<float>(std::cos(-0.05))),
+                     1e-7f));
+    // 'C' is not the reset key.
+    demo.run(2);
+    demo->onChar('C');
+    EXPECT_EQ(demo->frame, 2);
+}
+
+TEST_F(DemoShell, StatusAndHelpTexts) {
+    EXPECT_STREQ(PhysicsDemoApp::kPausedText, "PAUSED  |  H / F1: help  |  Space: run/pause");
+    EXPECT_STREQ(PhysicsDemoApp::kRunningText, "RUNNING |  H / F1: help  |  Space: run/pause");
+    const char* const* lines = PhysicsDemoApp::kHelpLines;
+    EXPECT_STREQ(lines[0], "ZQ PHYSICS DEMO - CONTROLS");
+    EXPECT_STREQ(lines[15], "");
+    EXPECT_STREQ(lines[16], "ENGINE DEBUG");
+    EXPECT_STREQ(lines[19], "d               Dump geometry to the console");
+    // The key column is 16 characters wide on every line of keys.
+    for (int i = 1; i < PhysicsDemoApp::kHelpLineCount; ++i) {
+        if (i == 15 || i == 16) {
+            continue;
+        }
+        SCOPED_TRACE(lines[i]);
+        ASSERT_GT(std::strlen(lines[i]), 16u);
+        EXPECT_NE(lines[i][15], '\0');
+        EXPECT_NE(lines[i][16], ' ');
+        EXPECT_TRUE(lines[i][15] == ' ' || i == 7) << "key column ends in a blank";
+    }
+    demo->onChar('h');
+    EXPECT_TRUE(demo->showHelp);
+    demo->onChar('H');
+    EXPECT_FALSE(demo->showHelp);
+}
+
+TEST(OtherApps, ViewerAndStressTestNeverStepTheWorld) {
+    HeadlessApp<ConvexViewerApp> viewer;
+    ASSERT_EQ(viewer->objects().size(), 1u);
+    EXPECT_EQ(viewer->objects()[0]->name, "assets\\sphere.3ds");
+    viewer->onChar(' ');
+    viewer.run(3);
+    EXPECT_EQ(viewer->world().constraintCount, 0);
+    EXPECT_TRUE(near(viewer->objects()[0]->body->transform.position, VECTOR(), 0.0f));
+
+    HeadlessApp<CollisionStressTestApp> stress(7u);
+    ASSERT_EQ(stress->objects().size(), 4u);
+    for (WorldObject* o : stress->objects()) {
+        EXPECT_FALSE(o->visible);
+    }
+    // Paused, the first update chooses a pair; later paused updates keep it.
+    stress.run(1);
+    WorldObject* a = stress->objectA;
+    WorldObject* b = stress->objectB;
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a, b);
+    EXPECT_TRUE(a->visible && b->visible);
+    EXPECT_TRUE(near(a->body->transform.position, VECTOR(-5, 0, 0), 0.0f));
+    EXPECT_TRUE(near(b->body->transform.position, VECTOR(5, 0, 0), 0.0f));
+    stress.run(2);
+    EXPECT_EQ(stress->objectA, a);
+    EXPECT_EQ(stress->frame, 0);
+    // Running, every update tests a new pair of two different, visible objects; the hidden
+    // ones stay hidden, until a suspicious search pauses the test.
+    stress->onChar(' ');
+    for (int i = 0; i < 50 && !stress->paused; ++i) {
+        stress.run(1);
+        ASSERT_NE(stress->objectA, stress->objectB);
+        int visible = 0;
+        for (WorldObject* o : stress->objects()) {
+            visible += o->visible ? 1 : 0;
+        }
+        EXPECT_EQ(visible, 2);
+    }
+    EXPECT_GT(stress->frame, 0);
+    EXPECT_EQ(stress->world().constraintCount, 0);
+}
+
+TEST(OtherApps, StressKeysAndSeeds) {
+    HeadlessApp<CollisionStressTestApp> stress(3u);
+    stress->onChar(',');
+    EXPECT_EQ(stress->stepLimit, 0);
+    for (int i = 0; i < 3; ++i) {
+        stress->onChar('.');
+    }
+    EXPECT_EQ(stress->stepLimit, 3);
+    stress->onChar('1');
+    stress->onChar('2');
+    stress->onChar('2');
+    EXPECT_EQ(stress->markedPlaneA, 0);
+    EXPECT_EQ(stress->markedPlaneB, 1);
+    // With a step limit of 3 the features are those after three steps from vertex 0.
+    stress.run(1);
+    EXPECT_NE(stress->resultTypeA, FeatureType::None);
+    EXPECT_FALSE(stress->regionA.empty() && stress->regionB.empty());
+
+    // The same seed gives the same pairs and orientations; another seed other ones.
+    auto firstPairs = [](uint32_t seed) {
+        HeadlessApp<CollisionStressTestApp> s(seed);
+        std::string poses;
+        s->onChar(' ');
+        for (int i = 0; i < 5; ++i) {
+            s.run(1);
+            const QUAT& q = s->objectA->body->transform.orientation;
+            poses += std::to_string(q.x) + std::to_string(q.w) + " ";
+        }
+        return poses;
+    };
+    EXPECT_EQ(firstPairs(11), firstPairs(11));
+    EXPECT_NE(firstPairs(11), firstPairs(12));
+}
+
+TEST(OtherApps, PileStandsInTowersOnAFlatGround) {
+    HeadlessApp<PileApp> pile(40);
+    ASSERT_EQ(pile->objects().size(), 40u);
+    ASSERT_EQ(pile->world().bodyCount, 41);
+    WorldObject* ground = pile->staticObject();
+    ASSERT_NE(ground, nullptr);
+    EXPECT_TRUE(ground->body->fixed);
+    EXPECT_EQ(ground->body->mass, 1000.0f);
+    EXPECT_EQ(ground->shape.faces.size(), 2048u);
+    for (const PolyFace& f : ground->shape.faces) {
+        ASSERT_TRUE(near(f.normal, VECTOR(0, 0, 1), 1e-6f));
+    }
+    EXPECT_TRUE(near(pile->world().gravity, VECTOR(0, 0, -20)));
+    // 40 boxes: R = 2 rows; box 33 is tower 8 (column 0, row 1) at level 1.
+    EXPECT_TRUE(near(PileApp::boxCentre(33, 40), VECTOR(2.5f * -3.5f, 2.5f * 0.5f, 1.1f + 2.1f), 1e-6f));
+    EXPECT_TRUE(near(PileApp::boxCentre(0, 128), VECTOR(-8.75f, -3.75f, 1.1f), 1e-6f));
+    EXPECT_TRUE(near(pile->objects()[33]->body->transform.position, PileApp::boxCentre(33, 40), 0.0f));
+    EXPECT_EQ(pile->objects()[0]->body->mass, 1.0f);
+    pile->onChar(' ');
+    pile.run(120);
+    // After two seconds every tower still stands: each box within a quarter metre of its
+    // column (a falling tower moves metres), settled onto the one below (the gaps of 0.1
+    // close), none sunk by more than its own half-height.
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        VECTOR p = pile->objects()[static_cast<size_t>(i)]->body->transform.position;
+        VECTOR c = PileApp::boxCentre(i, 40);
+        EXPECT_NEAR(p.x, c.x, 0.25f);
+        EXPECT_NEAR(p.y, c.y, 0.25f);
+        EXPECT_LT(p.z, c.z + 0.05f);
+        EXPECT_GT(p.z, c.z - 1.0f);
+        if (i % PileApp::kTowerHeight != 0) {
+            VECTOR below = pile->objects()[static_cast<size_t>(i - 1)]->body->transform.position;
+            EXPECT_GT(p.z - below.z, 1.8f);
+        }
+    }
+}
