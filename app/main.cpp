@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<ZQSimApp> app = makeApp(options, *pools);
     app->start();
     if (!options.headless && !app->renderer->hasWindow()) {
-        std::fprintf(stderr, "arx-demo: no window could be opened; use --headless to run without a window\n");
+        // The renderer has already said why, in one line that suggests --headless.
         return kExitNoWindow;
     }
     if (!clockReady()) {
