@@ -61,11 +61,10 @@ void CollisionManager::touchPair(WorldObject* a, WorldObject* b) {
         objectB = a;
     }
 
-    for (CollisionPair* p = objectA->pairList; p != nullptr; p = p->nextOfObject) {
-        if (p->objectA == objectA && p->objectB == objectB) {
-            p->touched = 1;
-            return;
-        }
+    if (CollisionPair* p = findPair(objectA, objectB)) {
+        p->touched = 1;
+        touchHint = p;
+        return;
     }
 
     CollisionPair* pair = pools.pairs.acquire();
@@ -87,6 +86,28 @@ void CollisionManager::touchPair(WorldObject* a, WorldObject* b) {
         tail = &(*tail)->nextOfObject;
     }
     *tail = pair;
+    touchHint = pair;
+}
+
+CollisionPair* CollisionManager::findPair(const WorldObject* objectA, const WorldObject* objectB) const {
+    // A pair is unique in objectA's list, so where the search starts does not change what
+    // it finds. The static manager pairs the terrain with every object in list order every
+    // frame, all in the terrain's list in that same order: searching from the head made each
+    // frame quadratic in the objects, while the pair after the last one touched is almost
+    // always the next one asked for.
+    CollisionPair* start =
+        touchHint != nullptr && touchHint->objectA == objectA ? touchHint->nextOfObject : nullptr;
+    for (CollisionPair* p = start; p != nullptr; p = p->nextOfObject) {
+        if (p->objectA == objectA && p->objectB == objectB) {
+            return p;
+        }
+    }
+    for (CollisionPair* p = objectA->pairList; p != nullptr && p != start; p = p->nextOfObject) {
+        if (p->objectA == objectA && p->objectB == objectB) {
+            return p;
+        }
+    }
+    return nullptr;
 }
 
 void CollisionManager::prunePairs(bool paused) {
@@ -94,6 +115,8 @@ void CollisionManager::prunePairs(bool paused) {
     // step commits and gives them back to their pools, and the paused frames after it still
     // add static contacts, which must never meet a slot naming a released constraint.
     (void)paused;
+    // Pairs leave their objects' lists here: the hint of findPair may name one of them.
+    touchHint = nullptr;
     CollisionPair** link = &pairs;
     while (*link != nullptr) {
         CollisionPair* pair = *link;

@@ -56,6 +56,8 @@ public:
 
     /// Confirms the pair of a and b for this frame, creating it when it is new.
     void touchPair(WorldObject* a, WorldObject* b);
+    /// The pair of objectA and objectB in objectA's list, or null.
+    CollisionPair* findPair(const WorldObject* objectA, const WorldObject* objectB) const;
     /// Clears dead constraint slots, keeps the pairs confirmed this frame and drops the others
     /// with their testers.
     void prunePairs(bool paused);
@@ -74,6 +76,7 @@ public:
 
     int pairCount = 0;              // pairs processed by the last updateAll
     CollisionPair* pairs = nullptr;  // the manager's pairs; new ones at the front
+    CollisionPair* touchHint = nullptr;  // the pair last touched, where findPair starts; prunePairs clears it
 
 protected:
     ~CollisionManager() = default;

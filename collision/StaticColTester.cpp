@@ -1,7 +1,9 @@
 #include "collision/StaticColTester.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "collision/TerrainFaces.h"
 #include "core/Intersect.h"
 #include "core/Transform.h"
 #include "geometry/OctreeNode.h"
@@ -12,59 +14,120 @@ void StaticColTester::setShapes(const Polyhedron* staticShape, const Polyhedron*
     this->movingShape = movingShape;
 }
 
+namespace {
+
+bool sameBits(const VECTOR& a, const VECTOR& b) { return std::memcmp(&a, &b, sizeof(VECTOR)) == 0; }
+
+}  // namespace
+
 bool StaticColTester::test(const VECTOR& boxMin, const VECTOR& boxMax, int& vertexTests, VECTOR& pointA,
                            VECTOR& normalA, VECTOR& pointB, VECTOR& normalB) {
     const TRANSFORM& staticPose = staticShape->pose;
-    const TRANSFORM& movingPose = movingShape->pose;
+    const PoseMapping staticMapping(staticPose);
 
     // The query node follows the object: up to the first cell containing the box, then down
     // to the deepest one that still does. Querying from any containing cell gives the same
     // set as querying from the root.
-    faceList.clear();
-    edgeList.clear();
+    StaticScratch& buffers = scratch != nullptr ? *scratch : ownScratch;
+    buffers.faces.clear();
+    buffers.edges.clear();
     if (node != nullptr) {
         node = node->ascendToContaining(boxMin, boxMax);
         if (OctreeNode* deeper = node->findDeepestContaining(boxMin, boxMax)) {
             node = deeper;
         }
-        node->query(boxMin, boxMax, faceList, edgeList, *staticShape);
+        node->query(boxMin, boxMax, buffers.faces, buffers.edges, *staticShape);
+    }
+    faceList = buffers.faces;
+    edgeList = buffers.edges;
+    std::vector<VECTOR>& faceCorners = buffers.faceCorners;
+
+    // The terrain's faces in the world come from the shared table when it describes this
+    // shape; otherwise each face is mapped here.
+    TerrainFaces* terrain =
+        terrainFaces != nullptr && terrainFaces->source() == staticShape ? terrainFaces : nullptr;
+    if (terrain != nullptr) {
+        terrain->setPose(staticPose);
     }
 
-    Probe probe;
-    bool found = false;
-    for (int f : faceList) {
-        staticShape->facePolygon(f, faceCorners);
-        if (faceCorners.size() < 3) {
-            continue;
+    // A face listed more than once is replayed from its first test, which the shared scratch
+    // keeps when it is sized for this terrain.
+    const bool recording = terrain != nullptr && buffers.faceCall.size() == staticShape->faces.size();
+    if (recording) {
+        buffers.faceResults.clear();
+        buffers.vertexResults.clear();
+        if (++buffers.call == 0) {
+            std::fill(buffers.faceCall.begin(), buffers.faceCall.end(), 0u);
+            buffers.call = 1;
         }
-        for (VECTOR& c : faceCorners) {
-            c = toWorld(staticPose, c);
-        }
-        probe.n = toWorldDirection(staticPose, staticShape->faces[f].normal);
-        probe.d = toLocalDirection(movingPose, -probe.n);
-        probe.q = toLocal(movingPose, faceCorners[0]);
+    }
 
-        // The vertex reaching farthest towards the face rules the face out when it stays above.
-        VECTOR v;
-        movingShape->supportVertex(probe.d, v);
-        int r = testVertex(v, probe);
-        if (r == 1) {
-            found = true;
-        } else if (r == 0) {
-            // Deep enough but beside the face: every vertex, moved out by the skin towards the
-            // face, may still land inside it.
-            for (const PolyVertex& pv : movingShape->vertices) {
-                if (testVertex(pv.position + kSkin * probe.d, probe) == 1) {
-                    found = true;
-                }
+    Probe probe(movingShape->pose);
+    bool found = false;
+    // Faces with the same normal ask for the support vertex of the same direction d (all of
+    // a flat ground do): the table lookup, with its three trigonometric calls, is made once
+    // for each run of equal directions.
+    bool haveSupport = false;
+    VECTOR supportDirection;
+    VECTOR support;
+    for (int f : faceList) {
+        if (terrain != nullptr) {
+            probe.corners = terrain->corners(f);
+            if (probe.corners.size() < 3) {
+                continue;
+            }
+            probe.n = terrain->normal(f);
+        } else {
+            staticShape->facePolygon(f, faceCorners);
+            if (faceCorners.size() < 3) {
+                continue;
+            }
+            for (VECTOR& c : faceCorners) {
+                c = staticMapping.toWorld(c);
+            }
+            probe.corners = faceCorners;
+            probe.n = staticMapping.toWorldDirection(staticShape->faces[f].normal);
+        }
+
+        FaceResult* record = nullptr;
+        if (recording) {
+            if (buffers.faceCall[f] == buffers.call) {
+                // Listed again: the same d, q and support vertex as the first time.
+                FaceResult& first = buffers.faceResults[static_cast<size_t>(buffers.faceResultOf[f])];
+                probe.d = first.d;
+                probe.q = first.q;
+                testFace(probe, &first, true, &buffers.vertexResults, found);
+                continue;
+            }
+            if (buffers.faceResults.size() < buffers.faceResults.capacity()) {
+                buffers.faceCall[f] = buffers.call;
+                buffers.faceResultOf[f] = static_cast<int>(buffers.faceResults.size());
+                record = &buffers.faceResults.emplace_back();
             }
         }
+
+        probe.d = probe.moving.toLocalDirection(-probe.n);
+        probe.q = probe.moving.toLocal(probe.corners[0]);
+        // The vertex reaching farthest towards the face rules the face out when it stays above.
+        if (!haveSupport || !sameBits(probe.d, supportDirection)) {
+            // supportVertex keeps its output when no candidate reaches forward: start at zero.
+            support = VECTOR();
+            movingShape->supportVertex(probe.d, support);
+            supportDirection = probe.d;
+            haveSupport = true;
+        }
+        FaceResult local;
+        FaceResult& result = record != nullptr ? *record : local;
+        result.d = probe.d;
+        result.q = probe.q;
+        result.support = support;
+        testFace(probe, &result, false, record != nullptr ? &buffers.vertexResults : nullptr, found);
     }
 
     for (int e : edgeList) {
         const PolyEdge& edge = staticShape->edges[e];
-        VECTOR e0 = toLocal(movingPose, toWorld(staticPose, staticShape->vertices[edge.from].position));
-        VECTOR e1 = toLocal(movingPose, toWorld(staticPose, staticShape->vertices[edge.to].position));
+        VECTOR e0 = probe.moving.toLocal(staticMapping.toWorld(staticShape->vertices[edge.from].position));
+        VECTOR e1 = probe.moving.toLocal(staticMapping.toWorld(staticShape->vertices[edge.to].position));
         // Outward normal of the edge: the mean direction of its faces' normals.
         VECTOR m;
         if (edge.forwardFace >= 0) {
@@ -73,8 +136,8 @@ bool StaticColTester::test(const VECTOR& boxMin, const VECTOR& boxMax, int& vert
         if (edge.backwardFace >= 0) {
             m += staticShape->faces[edge.backwardFace].normal;
         }
-        m = toWorldDirection(staticPose, normalise(m));
-        testEdge(e0, e1, m, probe);
+        m = staticMapping.toWorldDirection(normalise(m));
+        testEdge(e0, e1, m, probe, buffers.shapeCorners);
     }
 
     vertexTests += probe.vertexTests;
@@ -87,37 +150,88 @@ bool StaticColTester::test(const VECTOR& boxMin, const VECTOR& boxMax, int& vert
     return found;
 }
 
-int StaticColTester::testVertex(const VECTOR& v, Probe& probe) const {
+void StaticColTester::testFace(Probe& probe, FaceResult* record, bool replay,
+                               std::vector<VertexResult>* vertexResults, bool& found) const {
+    // A replay changes nothing but the comparisons with the best depth, which has only grown
+    // since the first test; everything else is what the first test computed.
+    const int r = testVertex(record->support, probe, record->supportResult, replay);
+    if (r == 1) {
+        found = true;
+        return;
+    }
+    if (r != 0) {
+        return;
+    }
+    // Deep enough but beside the face: every vertex, moved out by the skin towards the face,
+    // may still land inside it. Its results are kept when there is room for them all.
+    const int count = static_cast<int>(movingShape->vertices.size());
+    VertexResult* results = nullptr;
+    bool known = false;
+    if (vertexResults != nullptr) {
+        if (replay && record->firstVertex >= 0) {
+            results = vertexResults->data() + record->firstVertex;
+            known = true;
+        } else if (!replay &&
+                   vertexResults->size() + static_cast<size_t>(count) <= vertexResults->capacity()) {
+            record->firstVertex = static_cast<int>(vertexResults->size());
+            vertexResults->resize(vertexResults->size() + static_cast<size_t>(count));
+            results = vertexResults->data() + record->firstVertex;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        VertexResult local;
+        VertexResult& result = results != nullptr ? results[i] : local;
+        const VECTOR v = movingShape->vertices[static_cast<size_t>(i)].position + kSkin * probe.d;
+        if (testVertex(v, probe, result, known) == 1) {
+            found = true;
+        }
+    }
+}
+
+int StaticColTester::testVertex(const VECTOR& v, Probe& probe, VertexResult& result, bool known) {
     ++probe.vertexTests;
-    float o = dot(v - probe.q, probe.d);
+    if (!known) {
+        result.depth = dot(v - probe.q, probe.d);
+        result.inside = -1;
+    }
+    const float o = result.depth;
     if (o < 0.0f || o < probe.best) {
         return -1;
     }
-    const TRANSFORM& movingPose = movingShape->pose;
-    VECTOR p = toWorld(movingPose, v - probe.d * o);
-
-    // Inside the face when p sees every edge turning the same way as the closing edge.
-    const std::vector<VECTOR>& c = faceCorners;
-    size_t k = c.size();
-    VECTOR ref = cross(c[k - 1] - p, c[0] - p);
-    for (size_t i = 0; i + 1 < k; ++i) {
-        if (dot(cross(c[i] - p, c[i + 1] - p), ref) < 0.0f) {
-            return 0;
+    if (result.inside < 0) {
+        const VECTOR p = probe.moving.toWorld(v - probe.d * o);
+        // Inside the face when p sees every edge turning the same way as the closing edge.
+        const std::span<const VECTOR> c = probe.corners;
+        const size_t k = c.size();
+        const VECTOR ref = cross(c[k - 1] - p, c[0] - p);
+        result.inside = 1;
+        for (size_t i = 0; i + 1 < k; ++i) {
+            if (dot(cross(c[i] - p, c[i + 1] - p), ref) < 0.0f) {
+                result.inside = 0;
+                break;
+            }
         }
+        if (result.inside == 1) {
+            result.pointA = p;
+            result.pointB = probe.moving.toWorld(v);
+        }
+    }
+    if (result.inside == 0) {
+        return 0;
     }
 
     // The terrain's outward normal n points from the terrain (A) towards the moving shape (B),
     // as every contact's normalA does; the contact then measures the depth o as overlap.
-    probe.pointA = p;
+    probe.pointA = result.pointA;
     probe.normalA = probe.n;
-    probe.pointB = toWorld(movingPose, v);
+    probe.pointB = result.pointB;
     probe.normalB = -probe.n;
     probe.best = o;
     return 1;
 }
 
-void StaticColTester::testEdge(const VECTOR& e0, const VECTOR& e1, const VECTOR& m, Probe& probe) {
-    const TRANSFORM& movingPose = movingShape->pose;
+void StaticColTester::testEdge(const VECTOR& e0, const VECTOR& e1, const VECTOR& m, Probe& probe,
+                               std::vector<VECTOR>& shapeCorners) {
     int faceCount = static_cast<int>(movingShape->faces.size());
     for (int g = 0; g < faceCount; ++g) {
         movingShape->facePolygon(g, shapeCorners);
@@ -136,9 +250,9 @@ void StaticColTester::testEdge(const VECTOR& e0, const VECTOR& e1, const VECTOR&
         float s = movingShape->surfaceRadius(u);
         float depth = std::max(s - r, 0.0f);
         if (probe.best <= depth) {
-            probe.pointA = toWorld(movingPose, x);
+            probe.pointA = probe.moving.toWorld(x);
             probe.normalA = m;
-            probe.pointB = toWorld(movingPose, u * s);
+            probe.pointB = probe.moving.toWorld(u * s);
             probe.normalB = -m;
             probe.best = depth;
         }

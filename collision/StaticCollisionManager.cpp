@@ -49,7 +49,26 @@ void StaticCollisionManager::setStaticObject(WorldObject* object) {
     object->updateBounds();
     octreeRoot = std::make_unique<OctreeNode>();
     octreeRoot->build(faces, edges, shape, object->aabbMin, object->aabbMax, 0);
+    terrainFaces.build(shape);
     navigator.reset(octreeRoot.get());
+
+    // A query lists each leaf's entries at most once, and a terrain face has no more corners
+    // than its loop has edges: with these capacities no test grows the shared lists.
+    size_t longestLoop = 0;
+    for (const PolyFace& face : shape.faces) {
+        longestLoop = std::max(longestLoop, face.edgeIndices.size());
+    }
+    scratch.faces.reserve(static_cast<size_t>(octreeRoot->subtreeFaceCount()));
+    scratch.edges.reserve(static_cast<size_t>(octreeRoot->subtreeEdgeCount()));
+    scratch.faceCorners.reserve(longestLoop);
+    scratch.shapeCorners.reserve(kShapeCornerReserve);
+    // Replays of faces listed again: one result per distinct face of a query at most, and the
+    // vertex passes while they fit (beyond, a pass is computed again instead of replayed).
+    scratch.faceCall.assign(shape.faces.size(), 0u);
+    scratch.faceResultOf.assign(shape.faces.size(), -1);
+    scratch.faceResults.reserve(static_cast<size_t>(octreeRoot->subtreeFaceCount()));
+    scratch.vertexResults.reserve(kVertexResultReserve);
+    scratch.call = 0;
     for (CollisionPair* pair = pairs; pair != nullptr; pair = pair->nextInManager) {
         if (pair->staticTester != nullptr) {
             pair->staticTester->node = octreeRoot.get();
@@ -80,6 +99,8 @@ bool StaticCollisionManager::onNewPair(CollisionPair& pair, WorldObject* objectA
     pair.staticTester = tester;
     tester->setShapes(&objectA->shape, &objectB->shape);
     tester->node = octreeRoot.get();
+    tester->terrainFaces = &terrainFaces;
+    tester->scratch = &scratch;
     return true;
 }
 

@@ -9,6 +9,8 @@
 #include <span>
 
 #include "collision/CollisionManager.h"
+#include "collision/StaticColTester.h"
+#include "collision/TerrainFaces.h"
 #include "geometry/OctreeNavigator.h"
 
 class OctreeNode;
@@ -20,6 +22,11 @@ public:
     static constexpr float kEdgeAngle = 0.5f;
     /// Restitution of contacts with the terrain (1).
     static constexpr float kRestitution = 0.6f;
+    /// Corners of a moving shape's face that the shared scratch holds without growing: the
+    /// most loop edges a face of a moving shape has (corners).
+    static constexpr int kShapeCornerReserve = 64;
+    /// Vertex results of one test kept for faces that a query lists again (results).
+    static constexpr int kVertexResultReserve = 4096;
 
     explicit StaticCollisionManager(CollisionPools& pools);
     ~StaticCollisionManager();
@@ -45,4 +52,6 @@ public:
     int vertexTests = 0;                      // vertex tests since the last broadPhase
     std::unique_ptr<OctreeNode> octreeRoot;   // created empty, built by setStaticObject
     OctreeNavigator navigator;                // shown node and display flag of the octree view
+    TerrainFaces terrainFaces;                // the terrain's faces in the world, for every tester
+    StaticScratch scratch;                    // the lists and buffers every tester fills
 };

@@ -31,17 +31,21 @@ uint32_t SweepBroadPhase::sortableKey(float f) {
     return (bits & kSignBit) != 0 ? ~bits : (bits | kSignBit);
 }
 
-void SweepBroadPhase::sortEndpoints(float* keys, WorldObject** values, int count) {
-    uint32_t keyA[kMaxEndpoints];
-    uint32_t keyB[kMaxEndpoints];
-    int indexA[kMaxEndpoints];
-    int indexB[kMaxEndpoints];
-    count = std::clamp(count, 0, kMaxEndpoints);
+namespace {
+
+/// The radix sort behind both sortEndpoints: stable, ascending, the values moving with their keys.
+template <typename Value>
+void radixSortEndpoints(float* keys, Value* values, int count) {
+    uint32_t keyA[SweepBroadPhase::kMaxEndpoints];
+    uint32_t keyB[SweepBroadPhase::kMaxEndpoints];
+    int indexA[SweepBroadPhase::kMaxEndpoints];
+    int indexB[SweepBroadPhase::kMaxEndpoints];
+    count = std::clamp(count, 0, SweepBroadPhase::kMaxEndpoints);
 
     // One counting pass gives the histograms of all four digits.
     int histogram[kDigitCount][kDigitValues] = {};
     for (int i = 0; i < count; ++i) {
-        keyA[i] = sortableKey(keys[i]);
+        keyA[i] = SweepBroadPhase::sortableKey(keys[i]);
         indexA[i] = i;
         for (int d = 0; d < kDigitCount; ++d) {
             ++histogram[d][(keyA[i] >> (d * kDigitBits)) & (kDigitValues - 1)];
@@ -71,14 +75,24 @@ void SweepBroadPhase::sortEndpoints(float* keys, WorldObject** values, int count
         std::swap(srcIndex, dstIndex);
     }
 
-    float sortedKeys[kMaxEndpoints];
-    WorldObject* sortedValues[kMaxEndpoints];
+    float sortedKeys[SweepBroadPhase::kMaxEndpoints];
+    Value sortedValues[SweepBroadPhase::kMaxEndpoints];
     for (int i = 0; i < count; ++i) {
         sortedKeys[i] = keys[srcIndex[i]];
         sortedValues[i] = values[srcIndex[i]];
     }
     std::copy(sortedKeys, sortedKeys + count, keys);
     std::copy(sortedValues, sortedValues + count, values);
+}
+
+}  // namespace
+
+void SweepBroadPhase::sortEndpoints(float* keys, WorldObject** values, int count) {
+    radixSortEndpoints(keys, values, count);
+}
+
+void SweepBroadPhase::sortEndpoints(float* keys, int* values, int count) {
+    radixSortEndpoints(keys, values, count);
 }
 
 void SweepBroadPhase::collect(std::span<WorldObject* const> objects) {
@@ -101,22 +115,23 @@ void SweepBroadPhase::sweep(int axis, int tag) {
     endpointCount = 0;
     for (int i = 0; i < sweptCount; ++i) {
         keys[endpointCount] = component(swept[i]->aabbMin, axis);
-        values[endpointCount++] = swept[i];
+        values[endpointCount++] = i;
         keys[endpointCount] = component(swept[i]->aabbMax, axis);
-        values[endpointCount++] = swept[i];
+        values[endpointCount++] = i;
     }
     sortEndpoints(keys, values, endpointCount);
 
     openCount = 0;
     for (int i = 0; i < endpointCount; ++i) {
-        WorldObject* o = values[i];
+        const int oi = values[i];
+        WorldObject* o = swept[oi];
         if (o->collisionStamp == tag) {
             // Second endpoint: the last open interval takes o's place.
             int slot = o->sweepSlot;
             if (slot >= 0) {
-                WorldObject* last = open[--openCount];
+                const int last = open[--openCount];
                 open[slot] = last;
-                last->sweepSlot = slot;
+                swept[last]->sweepSlot = slot;
                 o->sweepSlot = -1;
             }
             continue;
@@ -124,11 +139,11 @@ void SweepBroadPhase::sweep(int axis, int tag) {
         // First endpoint: o overlaps every interval open now on this axis.
         o->collisionStamp = tag;
         for (int k = 0; k < openCount; ++k) {
-            countOverlap(o, open[k]);
+            countOverlap(oi, open[k]);
         }
         if (openCount < kMaxOpen) {
             o->sweepSlot = openCount;
-            open[openCount++] = o;
+            open[openCount++] = oi;
         } else {
             o->sweepSlot = -1;
         }
@@ -140,27 +155,36 @@ int SweepBroadPhase::bucketOf(const WorldObject* first, const WorldObject* secon
     return static_cast<int>(k) * kBucketStride;
 }
 
-void SweepBroadPhase::countOverlap(WorldObject* o, WorldObject* a) {
-    WorldObject* first = std::less<WorldObject*>()(o, a) ? o : a;
-    WorldObject* second = first == o ? a : o;
-    int bucket = bucketOf(first, second);
-    OverlapEntry** link = &buckets[bucket];
-    for (; *link != nullptr; link = &(*link)->next) {
-        if ((*link)->first == first && (*link)->second == second) {
-            ++(*link)->count;
-            return;
-        }
+void SweepBroadPhase::countOverlap(int oi, int ai) {
+    const int key = std::min(oi, ai) * kMaxObjects + std::max(oi, ai);
+    if (entryOfPair[key] != 0) {
+        ++entries[entryOfPair[key] - 1].count;
+        return;
     }
     if (entryCount >= entryLimit) {
         return;
     }
-    OverlapEntry& e = entries[entryCount++];
+    WorldObject* o = swept[oi];
+    WorldObject* a = swept[ai];
+    WorldObject* first = std::less<WorldObject*>()(o, a) ? o : a;
+    WorldObject* second = first == o ? a : o;
+    const int bucket = bucketOf(first, second);
+    OverlapEntry& e = entries[entryCount];
     e.bucket = bucket;
     e.count = 1;
     e.first = first;
     e.second = second;
     e.next = nullptr;
-    *link = &e;
+    // Appended at the end of the bucket's chain.
+    if (buckets[bucket] == nullptr) {
+        buckets[bucket] = &e;
+    } else {
+        tails[bucket / kBucketStride]->next = &e;
+    }
+    tails[bucket / kBucketStride] = &e;
+    entryKey[entryCount] = key;
+    ++entryCount;
+    entryOfPair[key] = entryCount;
 }
 
 const SweepBroadPhase::OverlapEntry* SweepBroadPhase::findEntry(const WorldObject* a, const WorldObject* b) const {

@@ -48,17 +48,31 @@ public:
     /// whose shape is not empty, the first objectLimit of them, and counts their overlaps.
     /// Every object's collisionStamp must be -1 before.
     void collect(std::span<WorldObject* const> objects);
-    /// Calls touch(first, second) for every counted pair overlapping on all three axes (a
-    /// pair in the middle of a chain more than once), then empties the table.
+    /// Calls touch(first, second) for every counted pair overlapping on all three axes, then
+    /// empties the table.
+    ///
+    /// The pairs are met in the order of a walk that visits the entries in creation order
+    /// and follows each one's chain to its end: a chain is first reached from its head, so
+    /// each pair is first met when its bucket's head comes up, and again once for every
+    /// entry before it in its chain. Touching a pair again changes nothing, so only the walk
+    /// from each head is made: the same pairs in the same first-touch order, without a
+    /// chain walk for every entry.
     template <typename Touch>
     void reportPairs(Touch&& touch) {
         for (int i = 0; i < entryCount; ++i) {
-            for (OverlapEntry* e = &entries[i]; e != nullptr; e = e->next) {
+            OverlapEntry* head = &entries[i];
+            if (buckets[head->bucket] != head) {
+                continue;
+            }
+            for (OverlapEntry* e = head; e != nullptr; e = e->next) {
                 if (e->count == kAxisCount) {
                     touch(e->first, e->second);
                 }
             }
-            buckets[entries[i].bucket] = nullptr;
+            buckets[head->bucket] = nullptr;
+        }
+        for (int i = 0; i < entryCount; ++i) {
+            entryOfPair[entryKey[i]] = 0;
         }
         entryCount = 0;
     }
@@ -68,6 +82,8 @@ public:
     /// Stable ascending sort of count float keys (at most kMaxEndpoints) and the values that
     /// go with them: least-significant-digit radix sort in four 8-bit passes.
     static void sortEndpoints(float* keys, WorldObject** values, int count);
+    /// The same sort with the endpoints' object numbers as values.
+    static void sortEndpoints(float* keys, int* values, int count);
     /// Unsigned integer that orders like the float f: negative floats have every bit inverted,
     /// others only the sign bit set.
     static uint32_t sortableKey(float f);
@@ -76,18 +92,26 @@ public:
 
 private:
     void sweep(int axis, int tag);
-    void countOverlap(WorldObject* o, WorldObject* a);
+    /// Counts one more axis for the objects swept[o] and swept[a].
+    void countOverlap(int o, int a);
     static int bucketOf(const WorldObject* first, const WorldObject* second);
 
     int objectLimit;                     // objects taken into a sweep
     int entryLimit;                      // entries counted per frame
     int endpointCount = 0;               // endpoints per axis in this frame
     float keys[kMaxEndpoints];           // sorted endpoint keys of the axis being swept
-    WorldObject* values[kMaxEndpoints];  // the object of each endpoint
-    WorldObject* open[kMaxOpen];         // intervals open in the current sweep
+    int values[kMaxEndpoints];           // the object (index into swept) of each endpoint
+    int open[kMaxOpen];                  // intervals open in the current sweep (indices into swept)
     int openCount = 0;
     WorldObject* swept[kMaxObjects];     // the objects taking part this frame
     int sweptCount = 0;
     OverlapEntry* buckets[kBucketCount] = {};  // chain heads, all null between frames
+    OverlapEntry* tails[kBucketCount / kBucketStride + 1] = {};  // chain ends by hash byte, while the head is set
     OverlapEntry entries[kEntryCapacity];      // used from index 0 within one frame
+    // The chains hash a pair by one byte of its addresses, so with many objects they grow
+    // to thousands of entries and a walk per counted overlap made the sweep quadratic.
+    // Pairs are found instead through this table indexed by the two objects' numbers in
+    // `swept`, lower first; the chains only keep the order in which pairs are reported.
+    int entryOfPair[kMaxObjects * kMaxObjects] = {};  // 1 + entry of the pair, 0 none; all 0 between frames
+    int entryKey[kEntryCapacity];                     // the entryOfPair index of each entry
 };

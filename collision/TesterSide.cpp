@@ -43,32 +43,43 @@ void TesterSide::refreshKey() {
     keyIndex = feature.index;
     keyType = type;
     keyStamp = currentStamp();
-    vertexPositionCache.valid = false;
-    for (int i = 0; i < kVertexEdgeCache; ++i) {
-        incidentEdgeDirectionCache[i].valid = false;
-        incidentEdgeFarEndCache[i].valid = false;
+    // A new generation makes every entry stale at once: the key changes at least once a
+    // frame for every side of every pair, and clearing some two hundred flags each time
+    // cost more than the lookups they guard. Should the count ever wrap, the entries are
+    // cleared for real so that none can pass for the new generation.
+    if (++keyGeneration == 0) {
+        clearEntries();
+        keyGeneration = 1;
     }
-    edgeEndpointCache[0].valid = false;
-    edgeEndpointCache[1].valid = false;
-    edgeDirectionCache.valid = false;
-    edgeFaceNormalCache[0].valid = false;
-    edgeFaceNormalCache[1].valid = false;
-    faceNormalCache.valid = false;
+}
+
+void TesterSide::clearEntries() {
+    vertexPositionCache.generation = 0;
+    for (int i = 0; i < kVertexEdgeCache; ++i) {
+        incidentEdgeDirectionCache[i].generation = 0;
+        incidentEdgeFarEndCache[i].generation = 0;
+    }
+    edgeEndpointCache[0].generation = 0;
+    edgeEndpointCache[1].generation = 0;
+    edgeDirectionCache.generation = 0;
+    edgeFaceNormalCache[0].generation = 0;
+    edgeFaceNormalCache[1].generation = 0;
+    faceNormalCache.generation = 0;
     for (int i = 0; i < kFaceEdgeCache; ++i) {
-        faceEdgeDirectionCache[i].valid = false;
-        faceEdgeEndpointCache[i][0].valid = false;
-        faceEdgeEndpointCache[i][1].valid = false;
+        faceEdgeDirectionCache[i].generation = 0;
+        faceEdgeEndpointCache[i][0].generation = 0;
+        faceEdgeEndpointCache[i][1].generation = 0;
     }
 }
 
 template <typename Compute>
 VECTOR TesterSide::cached(CachedVector& e, Compute f) {
-    if (keyMatches() && e.valid) {
+    if (keyMatches() && e.generation == keyGeneration) {
         return e.value;
     }
     refreshKey();
     e.value = f();
-    e.valid = true;
+    e.generation = keyGeneration;
     return e.value;
 }
 

@@ -13,6 +13,7 @@
 // shapes still get their complete regions.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "core/Vector.h"
@@ -37,10 +38,11 @@ struct RegionPlane {
     FeatureType neighbourType;  // its type
 };
 
-/// A cached world-space vector and whether it holds a value for the current key.
+/// A cached world-space vector and the key it was computed for: it holds a value for the
+/// current key when its generation is the side's keyGeneration.
 struct CachedVector {
-    bool valid = false;  // set when value was computed for the current key
-    VECTOR value;        // world point or direction
+    uint32_t generation = 0;  // keyGeneration when value was computed; 0 never
+    VECTOR value;             // world point or direction
 };
 
 class TesterSide {
@@ -56,8 +58,8 @@ public:
 
     /// Rebuilds `region` for the current feature; empty while the side holds no valid feature.
     void buildRegion();
-    /// Makes the cache key match the current polyhedron, feature and pose; clears every
-    /// valid flag when it did not.
+    /// Makes the cache key match the current polyhedron, feature and pose; invalidates every
+    /// entry when it did not.
     void refreshKey();
     /// True when the polyhedron is set and the feature index names an existing element (a
     /// face with at least one loop edge).
@@ -97,6 +99,7 @@ public:
     int keyIndex = -1;                          // cache key: feature index
     FeatureType keyType = FeatureType::None;    // cache key: feature type
     int keyStamp = -1;                          // cache key: poseStamp when filled
+    uint32_t keyGeneration = 1;                 // generation of the current key; entries of others are stale
     CachedVector vertexPositionCache;           // Vertex: world position
     CachedVector incidentEdgeDirectionCache[kVertexEdgeCache];  // Vertex: i-th edge direction
     CachedVector incidentEdgeFarEndCache[kVertexEdgeCache];     // Vertex: i-th edge's other end
@@ -111,6 +114,8 @@ private:
     /// The polyhedron's poseStamp, -1 without a polyhedron.
     int currentStamp() const;
     bool keyMatches() const;
+    /// Marks every entry as never computed.
+    void clearEntries();
     /// Cached value of entry e, computing it with f when it is missing or stale.
     template <typename Compute>
     VECTOR cached(CachedVector& e, Compute f);

@@ -26,13 +26,16 @@ void ContactConstraint::init(RigidBody* a, RigidBody* b, const VECTOR& pointA, c
 }
 
 ContactConstraint::Geometry ContactConstraint::geometry() const {
+    // Two rotations per pose: each pose's quaternion inverse is derived once.
+    const WorldMapping poseA(bodyA->newTransform);
+    const WorldMapping poseB(bodyB->newTransform);
     Geometry g;
-    g.rA = toWorldDirection(bodyA->newTransform, anchorA);
+    g.rA = poseA.toWorldDirection(anchorA);
     g.pA = bodyA->newTransform.position + g.rA;
-    g.rB = toWorldDirection(bodyB->newTransform, anchorB);
+    g.rB = poseB.toWorldDirection(anchorB);
     g.pB = bodyB->newTransform.position + g.rB;
-    g.nA = toWorldDirection(bodyA->newTransform, normalA);
-    g.nB = toWorldDirection(bodyB->newTransform, normalB);
+    g.nA = poseA.toWorldDirection(normalA);
+    g.nB = poseB.toWorldDirection(normalB);
     return g;
 }
 
@@ -40,30 +43,34 @@ float ContactConstraint::matchDistance(const VECTOR& pointA, const VECTOR& nA, c
                                        const VECTOR& nB) const {
     (void)nA;
     (void)nB;
-    Geometry g = geometry();
-    if (lengthSq(g.pA - pointA) < kMatchDistanceSq && lengthSq(g.pB - pointB) < kMatchDistanceSq) {
+    // Only the two points are needed: the normals of geometry() would cost two more rotations.
+    const VECTOR pA = bodyA->newTransform.position + toWorldDirection(bodyA->newTransform, anchorA);
+    const VECTOR pB = bodyB->newTransform.position + toWorldDirection(bodyB->newTransform, anchorB);
+    if (lengthSq(pA - pointA) < kMatchDistanceSq && lengthSq(pB - pointB) < kMatchDistanceSq) {
         return 0.0f;
     }
-    if (lengthSq(g.pA - pointB) < kMatchDistanceSq) {
+    if (lengthSq(pA - pointB) < kMatchDistanceSq) {
         return 0.0f;
     }
-    return lengthSq((g.pA + g.pB) - (pointA + pointB));
+    return lengthSq((pA + pB) - (pointA + pointB));
 }
 
-void ContactConstraint::update() {
+void ContactConstraint::update() { updateFrom(geometry()); }
+
+void ContactConstraint::updateFrom(const Geometry& g) {
     // Measured along both normals, so a contact whose normals drifted apart still reports
     // overlap when either side sees it.
-    Geometry g = geometry();
     depth = std::max(-dot(g.pA - g.pB, g.nB), -dot(g.pB - g.pA, g.nA));
     if (lengthSq(g.pA - g.pB) > kBreakDistanceSq) {
         alive = false;
     }
 }
 
-void ContactConstraint::prepare() {
+void ContactConstraint::prepare() { prepareFrom(geometry()); }
+
+void ContactConstraint::prepareFrom(const Geometry& g) {
     // Restitution from the committed velocities: the approach speed before any impulse of
     // this step, so every pass finds the same value.
-    Geometry g = geometry();
     VECTOR uA = bodyA->pointVelocity(g.pA);
     VECTOR uB = bodyB->pointVelocity(g.pB);
     float f = -dot(uB - uA, g.nA) * restitution;
@@ -94,12 +101,29 @@ void ContactConstraint::clampImpulse(float& accumulated) {
 
 bool ContactConstraint::getRow(int row, JacobianRow& out) {
     (void)row;
-    Geometry g = geometry();
+    rowFrom(geometry(), out);
+    return true;
+}
+
+void ContactConstraint::rowFrom(const Geometry& g, JacobianRow& out) {
     out.linA = g.nB;
     out.angA = cross(g.rA, g.nB);
     out.linB = g.nA;
     out.angB = cross(g.rB, g.nA);
-    return true;
+}
+
+StepRow* ContactConstraint::prepareStep(float dt) {
+    const Geometry g = geometry();
+    updateFrom(g);
+    step.active = isActive();
+    if (step.active) {
+        prepareFrom(g);
+        step.row = JacobianRow();
+        rowFrom(g, step.row);
+        step.bias = bias(0, dt);
+        fillStepRow(step);
+    }
+    return &step;
 }
 
 void ContactConstraint::drawDetails() {

@@ -51,6 +51,9 @@ class ContactConstraint : public Constraint {
     void clampImpulse(float& accumulated) override;
     bool getRow(int row, JacobianRow& out) override;
     bool isActive() const override { return depth > 0.0f; }
+    /// update, isActive, prepare, getRow and bias read only the predicted poses and the
+    /// committed velocities: done once per step from one computation of the geometry.
+    StepRow* prepareStep(float dt) override;
 
     VECTOR anchorA;                         // contact point, A's frame; init
     VECTOR anchorB;                         // contact point, B's frame; init
@@ -59,6 +62,13 @@ class ContactConstraint : public Constraint {
     float depth = 0.0f;                     // penetration (m), > 0 on overlap; every pass
     float restitution = 0.0f;               // coefficient (1); init
     float restitutionVelocity = 0.0f;       // separating speed asked by restitution (m/s); every pass
+    StepRow step;                           // the row prepared for the solver's step; prepareStep
     ContactConstraint* poolNext = nullptr;  // by the pool
     ContactConstraint* poolPrev = nullptr;  // by the pool
+
+  private:
+    // The operations above on a geometry already computed.
+    void updateFrom(const Geometry& g);
+    void prepareFrom(const Geometry& g);
+    static void rowFrom(const Geometry& g, JacobianRow& out);
 };

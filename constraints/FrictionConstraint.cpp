@@ -44,20 +44,23 @@ void FrictionConstraint::setContactCount(int count) {
         return;
     }
     loaded = true;
-    Geometry g = geometry();
+    // Only the normals of the geometry are needed; this runs for every friction of a pair
+    // whenever the pair offers a contact, in every frame.
+    const VECTOR nA = toWorldDirection(bodyA->newTransform, normalA);
+    const VECTOR nB = toWorldDirection(bodyB->newTransform, normalB);
     VECTOR down = normalise(gravity);
     // The supporting body is the one whose outward normal faces against gravity; the load is
     // the other body's weight. h = cos(theta) and -(gravity . n) = g cos(theta).
-    float h = -dot(down, g.nA);
+    float h = -dot(down, nA);
     VECTOR n;
     float load;
     supportIsA = h > 0.0f;
     if (supportIsA) {
-        n = g.nA;
+        n = nA;
         load = bodyB->mass;
     } else {
-        n = g.nB;
-        h = -dot(down, g.nB);
+        n = nB;
+        h = -dot(down, nB);
         load = bodyA->mass;
     }
     bound = -(load / static_cast<float>(count)) * h * dot(gravity, n);
@@ -76,14 +79,31 @@ void FrictionConstraint::clampImpulse(float& accumulated) {
 
 bool FrictionConstraint::getRow(int row, JacobianRow& out) {
     (void)row;
-    // The tangent turns with the supporting surface.
-    Geometry g = geometry();
-    VECTOR t = supportIsA ? g.tA : g.tB;
+    // The tangent turns with the supporting surface. Only the offsets and that tangent of
+    // geometry() are needed: three rotations instead of eight.
+    const WorldMapping poseA(bodyA->newTransform);
+    const WorldMapping poseB(bodyB->newTransform);
+    const VECTOR rA = poseA.toWorldDirection(anchorA);
+    const VECTOR rB = poseB.toWorldDirection(anchorB);
+    VECTOR t = supportIsA ? poseA.toWorldDirection(tangentA) : poseB.toWorldDirection(tangentB);
     out.linA = -t;
-    out.angA = -cross(g.rA, t);
+    out.angA = -cross(rA, t);
     out.linB = t;
-    out.angB = cross(g.rB, t);
+    out.angB = cross(rB, t);
     return true;
+}
+
+StepRow* FrictionConstraint::prepareStep(float dt) {
+    update();
+    step.active = isActive();
+    if (step.active) {
+        prepare();
+        step.row = JacobianRow();
+        getRow(0, step.row);
+        step.bias = bias(0, dt);
+        fillStepRow(step);
+    }
+    return &step;
 }
 
 void FrictionConstraint::drawDetails() {

@@ -42,6 +42,9 @@ class FrictionConstraint : public Constraint {
     void clampImpulse(float& accumulated) override;
     bool getRow(int row, JacobianRow& out) override;
     bool isActive() const override { return loaded && bound > 0.0f; }
+    /// The row reads only the predicted poses and the bound only setContactCount changes:
+    /// prepared once per step.
+    StepRow* prepareStep(float dt) override;
 
     VECTOR anchorA;                          // contact point, A's frame; init
     VECTOR anchorB;                          // contact point, B's frame; init
@@ -55,6 +58,7 @@ class FrictionConstraint : public Constraint {
     int contactCount = 0;                    // contacts sharing the weight; setContactCount
     VECTOR gravity;                          // world gravity (m/s^2); init
     float friction = 0.0f;                   // coefficient mu (1); init
+    StepRow step;                            // the row prepared for the solver's step; prepareStep
     FrictionConstraint* poolNext = nullptr;  // by the pool
     FrictionConstraint* poolPrev = nullptr;  // by the pool
 };

@@ -41,6 +41,12 @@ void WheelConstraint::init(RigidBody* a, RigidBody* b, const VECTOR& pivot, cons
 }
 
 WheelConstraint::Geometry WheelConstraint::geometry() const {
+    const GeometryInput input{bodyA->transform, bodyB->transform, anchorA, anchorB,
+                              perpA1,           perpA2,           axisA,   axisB};
+    return memo.get(input, [this] { return computeGeometry(); });
+}
+
+WheelConstraint::Geometry WheelConstraint::computeGeometry() const {
     const TRANSFORM& tA = bodyA->transform;
     const TRANSFORM& tB = bodyB->transform;
     Geometry g;

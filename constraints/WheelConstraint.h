@@ -9,7 +9,9 @@
 // Rows 3, 4: J.v = (wA - wB).t, bias -k (aA x aB).t, (aA x aB).t ~ the misalignment angle.
 #pragma once
 
+#include "constraints/GeometryMemo.h"
 #include "core/Constraint.h"
+#include "core/Transform.h"
 #include "core/Vector.h"
 
 class WheelConstraint : public Constraint {
@@ -52,4 +54,20 @@ class WheelConstraint : public Constraint {
   protected:
     /// Position or alignment error of joint row j (0..4); 0 for other rows.
     float jointError(int row) const;
+
+  private:
+    /// Everything geometry() reads, all floats without padding.
+    struct GeometryInput {
+        TRANSFORM poseA;  // bodyA->transform
+        TRANSFORM poseB;  // bodyB->transform
+        VECTOR anchorA;
+        VECTOR anchorB;
+        VECTOR perpA1;
+        VECTOR perpA2;
+        VECTOR axisA;
+        VECTOR axisB;
+    };
+    Geometry computeGeometry() const;
+
+    mutable GeometryMemo<GeometryInput, Geometry> memo;  // geometry() of the last input
 };

@@ -42,3 +42,9 @@ void Constraint::applyRowImpulse(const JacobianRow& row, float lambda) {
         bodyB->applyImpulse(row.linB * (lambda / bodyB->mass), bodyB->worldInverseInertia * row.angB * lambda);
     }
 }
+
+void Constraint::fillStepRow(StepRow& step) const {
+    step.mass = effectiveMass(step.row);
+    step.inertiaAngA = bodyA->worldInverseInertia * step.row.angA;
+    step.inertiaAngB = bodyB->worldInverseInertia * step.row.angB;
+}

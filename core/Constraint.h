@@ -20,6 +20,17 @@ struct JacobianRow {
     VECTOR angB;
 };
 
+/// The one row of a constraint prepared once for a whole step (Constraint::prepareStep): the
+/// row and what the solver derives from it, none of which the passes change.
+struct StepRow {
+    bool active = false;  // isActive() for the step; an inactive constraint is skipped
+    JacobianRow row;      // getRow(0)
+    VECTOR inertiaAngA;   // WA angA
+    VECTOR inertiaAngB;   // WB angB
+    float mass = 0.0f;    // effectiveMass(row)
+    float bias = 0.0f;    // bias(0, dt)
+};
+
 class Constraint {
 public:
     /// Largest row count of any kind (the hinge with both limits).
@@ -57,6 +68,15 @@ public:
     }
     virtual int rowCount() const { return 1; }
     virtual bool isActive() const { return true; }
+    /// For a one-row kind whose update, isActive, prepare, getRow and bias read only what
+    /// stays fixed while the solver runs (the poses, the committed velocities, the inertia):
+    /// runs them once, in the solver's order, and returns the prepared row from the kind's
+    /// own storage. The solver then replays that row in every pass instead of asking again,
+    /// with the same results. Null (the default): the solver asks every pass.
+    virtual StepRow* prepareStep(float dt) {
+        (void)dt;
+        return nullptr;
+    }
 
     /// Stores the bodies, makes the constraint alive with no parent and zeroes its impulses.
     void init(RigidBody* a, RigidBody* b);
@@ -70,6 +90,8 @@ public:
     float computeImpulse(int j, const JacobianRow& row, float m, float dt);
     /// Applies lambda along the row to each body that is not fixed.
     void applyRowImpulse(const JacobianRow& row, float lambda);
+    /// Fills the effective mass and the inertia products of step.row, for prepareStep.
+    void fillStepRow(StepRow& step) const;
 
     RigidBody* bodyA = nullptr;
     RigidBody* bodyB = nullptr;
@@ -77,6 +99,7 @@ public:
     DebugDraw* renderer = nullptr;    // debug drawing target, set by addConstraint
     Constraint* parent = nullptr;     // lives only as long as the parent, when set
     float impulses[kMaxRows] = {};    // accumulated impulse of each row, this step
+    StepRow* stepRow = nullptr;       // this step's prepared row (prepareStep), set by the solver
 
     virtual ~Constraint() = default;
 };

@@ -26,10 +26,14 @@ inline QUAT inverse(const QUAT& q) {
     return {-q.x / n, -q.y / n, -q.z / n, q.w / n};
 }
 
-/// Vector part of q (v, 0) q^-1.
-inline VECTOR rotate(const QUAT& q, const VECTOR& v) {
-    QUAT r = product(product(q, QUAT(v.x, v.y, v.z, 0.0f)), inverse(q));
+/// rotate(q, v) with qInverse = inverse(q) computed once by the caller: the same result,
+/// without the four divisions of the inverse, for many vectors turned by one q.
+inline VECTOR rotate(const QUAT& q, const QUAT& qInverse, const VECTOR& v) {
+    QUAT r = product(product(q, QUAT(v.x, v.y, v.z, 0.0f)), qInverse);
     return {r.x, r.y, r.z};
 }
+
+/// Vector part of q (v, 0) q^-1.
+inline VECTOR rotate(const QUAT& q, const VECTOR& v) { return rotate(q, inverse(q), v); }
 
 inline float lengthSq(const QUAT& q) { return q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w; }

@@ -7,11 +7,45 @@
 
 namespace {
 
+bool exceedsTolerance(float delta) {
+    return std::fabs(static_cast<double>(delta)) > static_cast<double>(kSolverTolerance);
+}
+
+/// One visit of a row prepared for the step: computeImpulse and applyRowImpulse with the
+/// effective mass, the bias and the inertia products taken from the step instead of being
+/// derived again, the same arithmetic in the same order. True when the impulse changed by
+/// more than the tolerance.
+bool solveStepRow(Constraint* c, const StepRow& step) {
+    const JacobianRow& row = step.row;
+    RigidBody* a = c->bodyA;
+    RigidBody* b = c->bodyB;
+    float jv = dot(row.linA, a->newLinearVelocity) + dot(row.angA, a->newAngularVelocity) +
+               dot(row.linB, b->newLinearVelocity) + dot(row.angB, b->newAngularVelocity);
+    float delta = -step.mass * (jv + step.bias);
+    float oldAccumulated = c->impulses[0];
+    c->impulses[0] = oldAccumulated + delta;
+    c->clampImpulse(c->impulses[0]);
+    float lambda = c->impulses[0] - oldAccumulated;
+    if (!a->fixed) {
+        a->applyImpulse(row.linA * (lambda / a->mass), step.inertiaAngA * lambda);
+    }
+    if (!b->fixed) {
+        b->applyImpulse(row.linB * (lambda / b->mass), step.inertiaAngB * lambda);
+    }
+    return exceedsTolerance(delta);
+}
+
 /// One pass over every constraint; true when some row still changed by more than the tolerance.
 bool solvePass(Constraint* const* constraints, int constraintCount, float dt) {
     bool changed = false;
     for (int i = 0; i < constraintCount; ++i) {
         Constraint* c = constraints[i];
+        if (const StepRow* step = c->stepRow) {
+            if (step->active && solveStepRow(c, *step)) {
+                changed = true;
+            }
+            continue;
+        }
         c->update();
         if (!c->isActive()) {
             continue;
@@ -25,7 +59,7 @@ bool solvePass(Constraint* const* constraints, int constraintCount, float dt) {
             }
             float m = c->effectiveMass(row);
             float delta = c->computeImpulse(j, row, m, dt);
-            if (std::fabs(static_cast<double>(delta)) > static_cast<double>(kSolverTolerance)) {
+            if (exceedsTolerance(delta)) {
                 changed = true;
             }
             float oldAccumulated = c->impulses[j];
@@ -55,6 +89,12 @@ int solve(const VECTOR& gravity, float dt, RigidBody* const* bodies, int bodyCou
         for (int j = 0; j < c->rowCount() && j < Constraint::kMaxRows; ++j) {
             c->impulses[j] = 0.0f;
         }
+    }
+    // Kinds whose rows stay fixed during the step prepare them once. Contacts and friction,
+    // nearly all of a busy world's rows, otherwise rebuilt their world geometry (a dozen
+    // quaternion rotations) and effective mass in every pass.
+    for (int i = 0; i < constraintCount; ++i) {
+        constraints[i]->stepRow = constraints[i]->prepareStep(dt);
     }
     // Passes until nothing changes or the pass limit.
     int passes = 0;

@@ -23,6 +23,35 @@ inline VECTOR toLocalDirection(const TRANSFORM& t, const VECTOR& d) {
 }
 inline VECTOR toLocal(const TRANSFORM& t, const VECTOR& p) { return toLocalDirection(t, p - t.position); }
 
+/// One pose's mappings into the world for many vectors: the quaternion inverse that
+/// toWorld and toWorldDirection derive for every vector is computed once, and every result is
+/// exactly that of the free function.
+struct WorldMapping {
+    explicit WorldMapping(const TRANSFORM& t) : pose(t), inverseOrientation(inverse(t.orientation)) {}
+
+    VECTOR toWorldDirection(const VECTOR& d) const {
+        return rotate(pose.orientation, inverseOrientation, scaled(d, pose.scale));
+    }
+    VECTOR toWorld(const VECTOR& p) const { return pose.position + toWorldDirection(p); }
+
+    TRANSFORM pose;           // the pose mapped
+    QUAT inverseOrientation;  // inverse(pose.orientation)
+};
+
+/// A WorldMapping that also maps back, as toLocal and toLocalDirection do.
+struct PoseMapping : WorldMapping {
+    explicit PoseMapping(const TRANSFORM& t)
+        : WorldMapping(t), inverseOfInverse(inverse(inverseOrientation)) {}
+
+    VECTOR toLocalDirection(const VECTOR& d) const {
+        VECTOR r = rotate(inverseOrientation, inverseOfInverse, d);
+        return {r.x / pose.scale.x, r.y / pose.scale.y, r.z / pose.scale.z};
+    }
+    VECTOR toLocal(const VECTOR& p) const { return toLocalDirection(p - pose.position); }
+
+    QUAT inverseOfInverse;  // inverse(inverseOrientation), which toLocalDirection's rotation needs
+};
+
 /// A applied after B. B's position is not multiplied by A's scale.
 inline TRANSFORM compose(const TRANSFORM& a, const TRANSFORM& b) {
     TRANSFORM c;

@@ -4,7 +4,9 @@
 // passed to every operation and must not change afterwards.
 #pragma once
 
+#include <limits>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/Vector.h"
@@ -50,6 +52,8 @@ class OctreeNode {
     OctreeNode* ascendToContaining(const VECTOR& qmin, const VECTOR& qmax);
     /// Face entries in this node and every descendant.
     int subtreeFaceCount() const;
+    /// Edge entries in this node and every descendant.
+    int subtreeEdgeCount() const;
     /// Draws the selected node's subtree: cells as wire boxes (the selected one blue), faces
     /// filled green, edges blue raised by kEdgeLift. Draws nothing without a renderer.
     virtual void draw(DebugDraw* renderer, const OctreeNode* selected, const Polyhedron& shape,
@@ -69,4 +73,37 @@ class OctreeNode {
     OctreeNode* parent = nullptr;                       // null at the root
     std::vector<int> faceIndices;                       // leaves only: indices into shape.faces
     std::vector<int> edgeIndices;                       // leaves only: indices into shape.edges
+    /// Leaves only: the box of each listed face and edge (faceBox, edgeBox), lower then upper
+    /// corner, two entries per index. A query compares every listed box with the query box,
+    /// every frame for every object: the polyhedron does not change, so neither do they.
+    std::vector<VECTOR> faceBoxes;
+    std::vector<VECTOR> edgeBoxes;
+    /// Box around every cell of the subtree (a child's cell may pass its parent's by a
+    /// rounding); unbounded until build sets it, so an unbuilt node prunes nothing.
+    VECTOR reachMin{-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                    -std::numeric_limits<float>::max()};
+    VECTOR reachMax{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                    std::numeric_limits<float>::max()};
+
+  private:
+    /// The corners of every candidate face (facePolygon), computed once for the whole tree
+    /// instead of at every node: face f's corners are corners[start[f]] .. corners[start[f + 1] - 1].
+    struct CornerTable {
+        std::vector<int> start;
+        std::vector<VECTOR> corners;
+        std::span<const VECTOR> of(int f) const {
+            return {corners.data() + start[static_cast<std::size_t>(f)],
+                    corners.data() + start[static_cast<std::size_t>(f) + 1]};
+        }
+    };
+
+    void buildFrom(const CornerTable& table, const std::vector<int>& faces, const std::vector<int>& edges,
+                   const Polyhedron& shape, const VECTOR& min, const VECTOR& max, int depth);
+    /// polygonTouchesBox of a corner list, on fixed buffers: the same clipping steps without
+    /// the copies and allocations of the vector form, which the build made for every face
+    /// at every node.
+    bool cornersTouchBox(std::span<const VECTOR> polygon) const;
+    /// One clipping step of clipToPlane from n corners at in to out (room for 2n); returns
+    /// the corners written.
+    int clipStep(const VECTOR* in, int n, VECTOR* out, int plane) const;
 };

@@ -10,6 +10,7 @@
 
 #include "core/Intersect.h"
 #include "geometry/Model.h"
+#include "geometry/WeldIndex.h"
 
 namespace {
 
@@ -55,24 +56,29 @@ int Polyhedron::addVertex(const VECTOR& p) {
     return static_cast<int>(vertices.size()) - 1;
 }
 
+bool Polyhedron::matchEdge(int edge, const VECTOR& p, const VECTOR& q, float& score) const {
+    const VECTOR& a = vertices[edges[edge].from].position;
+    const VECTOR& b = vertices[edges[edge].to].position;
+    bool matches = false;
+    score = 0.0f;
+    if (samePoint(a, p) && samePoint(b, q)) {
+        matches = true;
+        score = length(b - q) + length(a - p);
+    }
+    // The reversed match wins when both hold.
+    if (samePoint(b, p) && samePoint(a, q)) {
+        matches = true;
+        score = length(a - q) + length(b - p);
+    }
+    return matches;
+}
+
 int Polyhedron::findEdge(const VECTOR& p, const VECTOR& q) const {
     int best = -1;
     float bestScore = 0.0f;
     for (size_t i = 0; i < edges.size(); ++i) {
-        const VECTOR& a = vertices[edges[i].from].position;
-        const VECTOR& b = vertices[edges[i].to].position;
-        bool matches = false;
-        float score = 0.0f;
-        if (samePoint(a, p) && samePoint(b, q)) {
-            matches = true;
-            score = length(b - q) + length(a - p);
-        }
-        // The reversed match wins when both hold.
-        if (samePoint(b, p) && samePoint(a, q)) {
-            matches = true;
-            score = length(a - q) + length(b - p);
-        }
-        if (matches && (best < 0 || score < bestScore)) {
+        float score;
+        if (matchEdge(static_cast<int>(i), p, q, score) && (best < 0 || score < bestScore)) {
             best = static_cast<int>(i);
             bestScore = score;
         }
@@ -80,14 +86,22 @@ int Polyhedron::findEdge(const VECTOR& p, const VECTOR& q) const {
     return best;
 }
 
-int Polyhedron::addEdge(const VECTOR& p, const VECTOR& q) {
-    int a = findVertex(p);
+int Polyhedron::addEdge(const VECTOR& p, const VECTOR& q) { return addEdge(p, q, nullptr); }
+
+int Polyhedron::addEdge(const VECTOR& p, const VECTOR& q, WeldIndex* index) {
+    int a = index != nullptr ? index->findVertex(p) : findVertex(p);
     if (a < 0) {
         a = addVertex(p);
+        if (index != nullptr) {
+            index->vertexAdded(a);
+        }
     }
-    int b = findVertex(q);
+    int b = index != nullptr ? index->findVertex(q) : findVertex(q);
     if (b < 0) {
         b = addVertex(q);
+        if (index != nullptr) {
+            index->vertexAdded(b);
+        }
     }
     if (a == b) {
         return -1;
@@ -97,10 +111,16 @@ int Polyhedron::addEdge(const VECTOR& p, const VECTOR& q) {
     e.to = b;
     e.direction = normalise(q - p);
     edges.push_back(e);
-    return static_cast<int>(edges.size()) - 1;
+    const int added = static_cast<int>(edges.size()) - 1;
+    if (index != nullptr) {
+        index->edgeAdded(added);
+    }
+    return added;
 }
 
-void Polyhedron::addPolygon(const std::vector<VECTOR>& points) {
+void Polyhedron::addPolygon(const std::vector<VECTOR>& points) { addPolygon(points, nullptr); }
+
+void Polyhedron::addPolygon(const std::vector<VECTOR>& points, WeldIndex* index) {
     const size_t n = points.size();
     if (n < 3) {
         return;
@@ -111,9 +131,9 @@ void Polyhedron::addPolygon(const std::vector<VECTOR>& points) {
         const VECTOR& q = points[(k + 1) % n];
         // Corners within the weld distance contribute no edge.
         if (lengthSq(q - p) > kWeldDistanceSq) {
-            int e = findEdge(p, q);
+            int e = index != nullptr ? index->findEdge(p, q) : findEdge(p, q);
             if (e < 0) {
-                e = addEdge(p, q);
+                e = addEdge(p, q, index);
             }
             // addEdge gives -1 when p and q weld to one vertex found elsewhere.
             if (e >= 0) {
@@ -136,10 +156,27 @@ void Polyhedron::rebuildAdjacency() {
         PolyEdge& e = edges[i];
         vertices[e.from].edgeRefs.push_back({static_cast<int>(i), 0});
         vertices[e.to].edgeRefs.push_back({static_cast<int>(i), 1});
-        int both[2];
-        facesOfEdge(static_cast<int>(i), true, both);
-        e.forwardFace = both[0];
-        e.backwardFace = both[1];
+        e.forwardFace = -1;
+        e.backwardFace = -1;
+    }
+    // The faces of every edge as facesOfEdge(e, true) finds them, for all edges in one walk
+    // over the loops instead of one walk per edge (quadratic on a terrain): the loops are
+    // visited in the same face and position order, so the last face found on each side is
+    // the one kept, as there.
+    const int edgeCount = static_cast<int>(edges.size());
+    for (size_t f = 0; f < faces.size(); ++f) {
+        const std::vector<int>& loop = faces[f].edgeIndices;
+        const size_t n = loop.size();
+        for (size_t k = 0; k < n; ++k) {
+            const int e = loop[k];
+            if (e < 0 || e >= edgeCount) {
+                continue;
+            }
+            const PolyEdge& edge = edges[e];
+            const PolyEdge& next = edges[loop[(k + 1) % n]];
+            const bool runsForward = edge.to == next.from || edge.to == next.to;
+            (runsForward ? edges[e].forwardFace : edges[e].backwardFace) = static_cast<int>(f);
+        }
     }
 }
 
@@ -196,21 +233,33 @@ void Polyhedron::facePolygon(int face, std::vector<VECTOR>& corners) const {
     }
 }
 
-bool Polyhedron::edgeOverlapsBox(int edge, const VECTOR& boxMin, const VECTOR& boxMax) const {
-    VECTOR lo(kBoxStart, kBoxStart, kBoxStart);
-    VECTOR hi = -lo;
+void Polyhedron::edgeBox(int edge, VECTOR& lo, VECTOR& hi) const {
+    lo = VECTOR(kBoxStart, kBoxStart, kBoxStart);
+    hi = -lo;
     growBox(vertices[edges[edge].from].position, lo, hi);
     growBox(vertices[edges[edge].to].position, lo, hi);
-    return boxesOverlap(lo, hi, boxMin, boxMax);
 }
 
-bool Polyhedron::faceOverlapsBox(int face, const VECTOR& boxMin, const VECTOR& boxMax) const {
-    VECTOR lo(kBoxStart, kBoxStart, kBoxStart);
-    VECTOR hi = -lo;
+void Polyhedron::faceBox(int face, VECTOR& lo, VECTOR& hi) const {
+    lo = VECTOR(kBoxStart, kBoxStart, kBoxStart);
+    hi = -lo;
     for (int e : faces[face].edgeIndices) {
         growBox(vertices[edges[e].from].position, lo, hi);
         growBox(vertices[edges[e].to].position, lo, hi);
     }
+}
+
+bool Polyhedron::edgeOverlapsBox(int edge, const VECTOR& boxMin, const VECTOR& boxMax) const {
+    VECTOR lo;
+    VECTOR hi;
+    edgeBox(edge, lo, hi);
+    return boxesOverlap(lo, hi, boxMin, boxMax);
+}
+
+bool Polyhedron::faceOverlapsBox(int face, const VECTOR& boxMin, const VECTOR& boxMax) const {
+    VECTOR lo;
+    VECTOR hi;
+    faceBox(face, lo, hi);
     return boxesOverlap(lo, hi, boxMin, boxMax);
 }
 
@@ -224,6 +273,7 @@ void Polyhedron::buildFromMeshes(const std::vector<const Mesh*>& meshes, bool mo
     // A rebuild starts afresh, and a debug pick into the old edges no longer means anything.
     clear();
     debugIndex = -1;
+    WeldIndex index(*this);
     std::vector<VECTOR> triangle(3);
     for (const Mesh* mesh : meshes) {
         if (mesh == nullptr) {
@@ -239,7 +289,7 @@ void Polyhedron::buildFromMeshes(const std::vector<const Mesh*>& meshes, bool mo
             triangle[0] = mesh->points[t.a];
             triangle[1] = mesh->points[t.b];
             triangle[2] = mesh->points[t.c];
-            addPolygon(triangle);
+            addPolygon(triangle, &index);
         }
     }
     if (moving) {
@@ -255,7 +305,11 @@ void Polyhedron::buildFromMeshes(const std::vector<const Mesh*>& meshes, bool mo
 
 void Polyhedron::buildSupportTable() {
     const VECTOR origin;
-    std::vector<VECTOR> corners;
+    // The face polygons, made once for all 512 cells instead of once per cell.
+    std::vector<std::vector<VECTOR>> polygons(faces.size());
+    for (size_t f = 0; f < faces.size(); ++f) {
+        facePolygon(static_cast<int>(f), polygons[f]);
+    }
     for (int band = 0; band < kSupportBands; ++band) {
         for (int sector = 0; sector < kSupportSectors; ++sector) {
             const int cell = sector | band << kBandShift;
@@ -275,8 +329,7 @@ void Polyhedron::buildSupportTable() {
 
             out.radius = 0.0f;
             const VECTOR rayEnd = d * kSupportRayLength;
-            for (size_t f = 0; f < faces.size(); ++f) {
-                facePolygon(static_cast<int>(f), corners);
+            for (const std::vector<VECTOR>& corners : polygons) {
                 if (corners.size() < 3) {
                     continue;
                 }

@@ -14,6 +14,7 @@
 #include "core/Vector.h"
 
 class DebugDraw;
+class WeldIndex;
 struct Mesh;
 
 /// Two points are the same point when their squared distance is below this (m^2).
@@ -59,6 +60,10 @@ public:
     int findVertex(const VECTOR& p) const;
     int addVertex(const VECTOR& p);
     int findEdge(const VECTOR& p, const VECTOR& q) const;
+    /// The test findEdge makes of one edge: true when its ends weld to p and q in either
+    /// direction, with the sum of the two end distances as score (the reversed match's when
+    /// both hold).
+    bool matchEdge(int edge, const VECTOR& p, const VECTOR& q, float& score) const;
     int addEdge(const VECTOR& p, const VECTOR& q);
     void addPolygon(const std::vector<VECTOR>& points);
     void rebuildAdjacency();
@@ -69,6 +74,10 @@ public:
     void facePolygon(int face, std::vector<VECTOR>& corners) const;
     bool edgeOverlapsBox(int edge, const VECTOR& boxMin, const VECTOR& boxMax) const;
     bool faceOverlapsBox(int face, const VECTOR& boxMin, const VECTOR& boxMax) const;
+    /// The boxes those two tests compare with the query box: lo and hi of the edge's ends /
+    /// of the ends of every loop edge of the face.
+    void edgeBox(int edge, VECTOR& lo, VECTOR& hi) const;
+    void faceBox(int face, VECTOR& lo, VECTOR& hi) const;
     void clear();
     /// Builds the whole shape from the meshes' triangles; moving shapes are cleaned, made
     /// convex, given a support table and shrunk by the skin. Ends with the console dump.
@@ -121,4 +130,9 @@ public:
     int debugIndex = -1;                            // edge picked for the debug display
     TRANSFORM pose;                                 // copy of the owning body's world pose
     int poseStamp = -1;                             // incremented whenever pose is rewritten
+
+private:
+    // addEdge and addPolygon with their lookups made through index (the plain scans when null).
+    int addEdge(const VECTOR& p, const VECTOR& q, WeldIndex* index);
+    void addPolygon(const std::vector<VECTOR>& points, WeldIndex* index);
 };

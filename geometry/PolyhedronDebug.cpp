@@ -1,6 +1,7 @@
 // Debugging aids of a polyhedron: the console dump, the picked debug edge stepped by keys,
 // and the wire-frame and exploded drawings through the engine's drawing interface.
 #include <cstdio>
+#include <string>
 
 #include "core/DebugDraw.h"
 #include "geometry/Polyhedron.h"
@@ -16,6 +17,8 @@ constexpr int kKeyDump = 'd';
 
 /// Distance by which the exploded view pushes each face loop out along its normal (m).
 constexpr float kExplodeOffset = 0.5f;
+/// Characters of one formatted piece of the dump that fit without a second formatting.
+constexpr int kDumpLineLength = 256;
 
 const VECTOR kWhite(1.0f, 1.0f, 1.0f);
 const VECTOR kRed(1.0f, 0.0f, 0.0f);
@@ -30,29 +33,52 @@ void setColour(DebugDraw& draw, const VECTOR& c) {
     draw.setColor(c.x, c.y, c.z);
 }
 
+/// Appends printf-formatted text to out.
+template <typename... Args>
+void appendf(std::string& out, const char* format, Args... args) {
+    char line[kDumpLineLength];
+    const int n = std::snprintf(line, sizeof line, format, args...);
+    if (n < 0) {
+        return;
+    }
+    if (static_cast<size_t>(n) < sizeof line) {
+        out.append(line, static_cast<size_t>(n));
+        return;
+    }
+    // Longer than the line buffer (a face with very many edges is formatted piece by piece,
+    // so only an absurd number gets here): format again at the full length.
+    std::string longer(static_cast<size_t>(n) + 1, '\0');
+    std::snprintf(longer.data(), longer.size(), format, args...);
+    out.append(longer.data(), static_cast<size_t>(n));
+}
+
 }  // namespace
 
 void Polyhedron::dump() const {
-    std::printf("\nVertices:\n");
+    // The whole dump is formatted first and written at once: a terrain's dump runs to tens
+    // of thousands of lines, and a console that flushes every line made each one a write.
+    std::string text;
+    appendf(text, "\nVertices:\n");
     for (size_t i = 0; i < vertices.size(); ++i) {
         const VECTOR& p = vertices[i].position;
-        std::printf("\t#%i: %.02f,%.02f,%.02f\n", static_cast<int>(i), p.x, p.y, p.z);
+        appendf(text, "\t#%i: %.02f,%.02f,%.02f\n", static_cast<int>(i), p.x, p.y, p.z);
     }
-    std::printf("\nEdges:\n");
+    appendf(text, "\nEdges:\n");
     for (size_t i = 0; i < edges.size(); ++i) {
         const PolyEdge& e = edges[i];
-        std::printf("\t#%i:%i,%i (normal = %.02f,%.02f,%.02f) \n", static_cast<int>(i), e.from, e.to,
-                    e.direction.x, e.direction.y, e.direction.z);
+        appendf(text, "\t#%i:%i,%i (normal = %.02f,%.02f,%.02f) \n", static_cast<int>(i), e.from, e.to,
+                e.direction.x, e.direction.y, e.direction.z);
     }
-    std::printf("\nFaces:\n");
+    appendf(text, "\nFaces:\n");
     for (size_t i = 0; i < faces.size(); ++i) {
         const PolyFace& f = faces[i];
-        std::printf("\t#%i:", static_cast<int>(i));
+        appendf(text, "\t#%i:", static_cast<int>(i));
         for (size_t k = 0; k < f.edgeIndices.size(); ++k) {
-            std::printf(k == 0 ? "%i" : ",%i", f.edgeIndices[k]);
+            appendf(text, k == 0 ? "%i" : ",%i", f.edgeIndices[k]);
         }
-        std::printf(" (normal = %.02f,%.02f,%.02f)\n", f.normal.x, f.normal.y, f.normal.z);
+        appendf(text, " (normal = %.02f,%.02f,%.02f)\n", f.normal.x, f.normal.y, f.normal.z);
     }
+    std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 void Polyhedron::debugKey(int ch) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "geometry/Polyhedron.h"
+#include "geometry/WeldIndex.h"
 
 namespace {
 
@@ -94,13 +95,14 @@ void Polyhedron::retriangulate() {
         polygons.push_back(std::move(corners));
     }
     clear();
+    WeldIndex index(*this);
     std::vector<VECTOR> triangle(3);
     for (const std::vector<VECTOR>& p : polygons) {
         for (size_t k = 0; k + 2 < p.size(); ++k) {
             triangle[0] = p[0];
             triangle[1] = p[k + 1];
             triangle[2] = p[k + 2];
-            addPolygon(triangle);
+            addPolygon(triangle, &index);
         }
     }
 }

@@ -1,0 +1,18 @@
+// Our pile application and the peer engine's pile are the same scene at every size.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/PileApp.h"
+#include "bench/BenchScene.h"
+#include "bench/PileCheck.h"
+
+TEST(PileLayout, ApplicationPileEqualsTheSharedLayout) {
+    for (int n : {4, 32, 36, 64, 128, 256}) {
+        SCOPED_TRACE(n);
+        testing::internal::CaptureStdout();
+        RunningApp<PileApp> pile(n);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(pileSceneDifference(*pile.app), "");
+    }
+}

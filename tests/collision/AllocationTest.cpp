@@ -1,0 +1,111 @@
+// A running world takes nothing from the heap: once a scene is built, its frames (solve,
+// both broad phases, both narrow phases, commit and reclaim) draw every pair, tester and
+// constraint from the pools and reuse their scratch storage. Counted with a replacement of
+// the global allocation functions that counts while a frame runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include "CollisionScene.h"
+#include "geometry/ResourceRegistry.h"
+
+namespace {
+
+/// Allocations made while `counting` is set.
+long allocations = 0;
+bool counting = false;
+
+void* allocate(std::size_t size) {
+    if (counting) {
+        ++allocations;
+    }
+    if (void* p = std::malloc(size > 0 ? size : 1)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+/// The import transform of the scenes: exchanges x and y.
+constexpr float kExchangeXY[16] = {0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+/// Frames before counting starts: the first contacts and the scratch lists' first use.
+constexpr int kWarmUpFrames = 30;
+/// Frames counted: long enough for the high box to land among the others.
+constexpr int kCountedFrames = 300;
+
+/// Models of the moving objects and where they start, over the demo's terrain: a stack, a
+/// sphere and a cone on flat ground, chain segments and a cylinder falling, and a box falling
+/// from high up that lands while the frames are counted.
+struct Placement {
+    const char* path;
+    VECTOR centre;
+};
+const Placement kPlacements[] = {
+    {"assets\\box.3ds", {-2.0f, 15.0f, 1.0f}},      {"assets\\box.3ds", {-2.0f, 15.0f, 3.0f}},
+    {"assets\\box.3ds", {-2.0f, 15.0f, 5.0f}},      {"assets\\sphere.3ds", {7.0f, -6.0f, 5.0f}},
+    {"assets\\cone3.3ds", {11.5f, 4.2f, 2.5f}},     {"assets\\segment.3ds", {-6.0f, -3.0f, 8.0f}},
+    {"assets\\segment.3ds", {-6.0f, -3.0f, 11.5f}}, {"assets\\cylinder.3ds", {-15.0f, 15.0f, 13.0f}},
+    {"assets\\box.3ds", {-1.5f, 15.2f, 40.0f}},
+};
+
+/// An object loaded from the assets as the scenes load it.
+WorldObject& loadObject(scene::Scene& s, ResourceRegistry& registry, const char* path, bool dynamic) {
+    s.objects.push_back(std::make_unique<WorldObject>(nullptr));
+    WorldObject& o = *s.objects.back();
+    o.name = path;
+    EXPECT_TRUE(o.load(registry, kExchangeXY)) << path;
+    o.buildShape(dynamic);
+    return o;
+}
+
+TEST(Allocation, RunningFramesTakeNothingFromTheHeap) {
+    CollisionPools pools;
+    scene::Scene s(pools);
+    ResourceRegistry registry;
+    testing::internal::CaptureStdout();
+    WorldObject& terrain = loadObject(s, registry, "assets\\terrain.3ds", false);
+    terrain.isStatic = true;
+    s.attachBody(terrain, TRANSFORM(), scene::kTerrainMass).fixed = true;
+    s.physics->setStaticObject(&terrain);
+    for (const Placement& p : kPlacements) {
+        WorldObject& o = loadObject(s, registry, p.path, true);
+        TRANSFORM t;
+        t.position = p.centre;
+        s.attachBody(o, t, 1.0f);
+        s.physics->addMovingObject(&o);
+    }
+    testing::internal::GetCapturedStdout();
+
+    s.run(kWarmUpFrames);
+    int peakConstraints = 0;
+    int peakPairs = 0;
+    for (int i = 0; i < kCountedFrames; ++i) {
+        // Every third frame runs paused, as a paused scene and single steps do.
+        const bool paused = i % 3 == 2;
+        counting = true;
+        s.run(1, paused);
+        counting = false;
+        peakConstraints = std::max(peakConstraints, s.physics->world.constraintCount);
+        peakPairs = std::max(peakPairs, s.physics->pairCount());
+    }
+    EXPECT_EQ(allocations, 0);
+    // The frames did work: contacts and pairs of both managers.
+    EXPECT_GT(peakConstraints, 0);
+    EXPECT_GT(peakPairs, static_cast<int>(std::size(kPlacements)));
+    // The high box came down among the others.
+    EXPECT_LT(s.physics->objects.back()->body->transform.position.z, 20.0f);
+}
+
+}  // namespace
