@@ -1,8 +1,10 @@
 // Fuzzes the moving-shape pipeline (weld, clean-up, support table, shrink) on an arbitrary
 // triangle soup: every 18 input bytes are one triangle of three points whose coordinates
-// are signed 16-bit values / 1024, so the soup stays finite and within +-32.
+// are signed 16-bit values / 1024, so the soup stays finite and within +-32. The build must
+// end, and what it leaves must be usable by the collision code: indices name existing
+// elements, and every position, normal and support radius is finite.
+#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "geometry/Model.h"
@@ -20,13 +22,37 @@ float coordinate(const uint8_t* p) {
     return static_cast<float>(static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8))) * kCoordinateScale;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The clean-up reports every change and the build ends with a dump.
-    std::freopen("/dev/null", "w", stdout);
-    return 0;
+bool finite(const VECTOR& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
+
+void check(bool holds) {
+    if (!holds) {
+        __builtin_trap();
+    }
+}
+
+void checkShape(const Polyhedron& shape) {
+    const int vertexCount = static_cast<int>(shape.vertices.size());
+    const int edgeCount = static_cast<int>(shape.edges.size());
+    for (const PolyVertex& v : shape.vertices) {
+        check(finite(v.position));
+    }
+    for (const PolyEdge& e : shape.edges) {
+        check(e.from >= 0 && e.to >= 0 && e.from < vertexCount && e.to < vertexCount);
+    }
+    for (const PolyFace& f : shape.faces) {
+        check(finite(f.normal));
+        for (int e : f.edgeIndices) {
+            check(e >= 0 && e < edgeCount);
+        }
+    }
+    for (const SupportCell& cell : shape.supportTable) {
+        check(finite(cell.vertex) && std::isfinite(cell.radius));
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t triangles = size / kTriangleBytes;
@@ -45,19 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Polyhedron shape;
     shape.buildFromMeshes({&mesh}, true);
-    // Every index the shape holds must name an element it has.
-    for (const PolyEdge& e : shape.edges) {
-        if (e.from < 0 || e.to < 0 || e.from >= static_cast<int>(shape.vertices.size()) ||
-            e.to >= static_cast<int>(shape.vertices.size())) {
-            __builtin_trap();
-        }
-    }
-    for (const PolyFace& f : shape.faces) {
-        for (int e : f.edgeIndices) {
-            if (e < 0 || e >= static_cast<int>(shape.edges.size())) {
-                __builtin_trap();
-            }
-        }
-    }
+    checkShape(shape);
     return 0;
 }

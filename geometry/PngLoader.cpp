@@ -5,6 +5,7 @@
 #include "geometry/PngLoader.h"
 
 #include <png.h>
+#include <sys/types.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -22,6 +23,11 @@ constexpr int kRgbChannels = 3;
 constexpr int kRgbaChannels = 4;
 /// Bits per channel of the decoded pixels.
 constexpr int kDecodedBitDepth = 8;
+/// Bytes of a chunk's length and type fields, and of the CRC after its data.
+constexpr off_t kChunkHeaderBytes = 8;
+constexpr off_t kChunkCrcBytes = 4;
+/// Type of the chunk that ends the image.
+constexpr char kEndChunkType[] = "IEND";
 
 struct PngReader {
     png_structp png = nullptr;
@@ -47,6 +53,43 @@ void onPngWarning(png_structp, png_const_charp) {}
 
 void report(const std::string& path, const char* reason) {
     std::fprintf(stderr, "%s: %s\n", path.c_str(), reason);
+}
+
+// libpng takes a chunk's length from its header and allocates that much before it reads the
+// data: a 41-byte file whose text chunk claims 1.6 GB costs 1.6 GB and seconds of clearing
+// memory before the read fails. So every chunk must lie inside the file before libpng sees
+// it, which bounds what libpng allocates for a chunk by the size of the file. The walk starts
+// after the signature and leaves the file there; it ends at the end chunk or the file's end.
+bool chunksFitInFile(FILE* file, char* reason, std::size_t capacity) {
+    if (fseeko(file, 0, SEEK_END) != 0) {
+        std::snprintf(reason, capacity, "%s", std::strerror(errno));
+        return false;
+    }
+    const off_t size = ftello(file);
+    off_t pos = static_cast<off_t>(kSignatureBytes);
+    while (pos < size) {
+        unsigned char header[kChunkHeaderBytes];
+        if (size - pos < kChunkHeaderBytes + kChunkCrcBytes || fseeko(file, pos, SEEK_SET) != 0 ||
+            std::fread(header, 1, sizeof header, file) != sizeof header) {
+            std::snprintf(reason, capacity, "chunk at offset %lld is cut short", static_cast<long long>(pos));
+            return false;
+        }
+        const off_t length = static_cast<off_t>(png_get_uint_32(header));
+        if (length > size - pos - kChunkHeaderBytes - kChunkCrcBytes) {
+            std::snprintf(reason, capacity, "chunk at offset %lld claims %lld bytes, past the end of the file",
+                          static_cast<long long>(pos), static_cast<long long>(length));
+            return false;
+        }
+        pos += kChunkHeaderBytes + length + kChunkCrcBytes;
+        if (std::memcmp(header + kChunkHeaderBytes / 2, kEndChunkType, kChunkHeaderBytes / 2) == 0) {
+            break;
+        }
+    }
+    if (fseeko(file, static_cast<off_t>(kSignatureBytes), SEEK_SET) != 0) {
+        std::snprintf(reason, capacity, "%s", std::strerror(errno));
+        return false;
+    }
+    return true;
 }
 
 bool decode(PngReader& reader, FILE* file, std::vector<unsigned char>& pixels, std::vector<png_bytep>& rows,
@@ -130,6 +173,13 @@ std::vector<unsigned char> loadPng(const std::string& name, int& width, int& hei
         png_sig_cmp(signature, 0, kSignatureBytes) != 0) {
         std::fclose(file);
         report(path, "not a PNG image");
+        return {};
+    }
+
+    char reason[kMessageCapacity];
+    if (!chunksFitInFile(file, reason, sizeof reason)) {
+        std::fclose(file);
+        report(path, reason);
         return {};
     }
 

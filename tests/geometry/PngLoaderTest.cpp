@@ -142,3 +142,36 @@ TEST(PngLoader, OpensBackslashPathsWithSlashes) {
     bool hasAlpha = false;
     EXPECT_EQ(loadPng(scenePath(dir.path, "t.png"), width, height, hasAlpha).size(), 12u);
 }
+
+TEST(PngLoader, AChunkClaimingMoreBytesThanTheFileHoldsIsRefusedBeforeLibpngReadsIt) {
+    // 41 bytes found by fuzzing: a valid header chunk, then a text chunk whose length field
+    // claims 0x60543682 bytes (1.6 GB). libpng allocated and cleared that much before it found
+    // the file short; the walk over the chunk lengths refuses the file before libpng starts,
+    // whether the claiming chunk's header is cut short or whole.
+    const std::vector<std::uint8_t> found = {
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+        0x44, 0x52, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x08, 0x04, 0x04, 0x00, 0x00, 0x00,
+        0x00, 0x95, 0x47, 0x09, 0xfa, 0x60, 0x54, 0x36, 0x82, 0x69, 0x54, 0x58, 0x74};
+    std::vector<std::uint8_t> whole = found;
+    whole.insert(whole.end(), {'t', 'e', 'x', 't'});
+    const struct {
+        const std::vector<std::uint8_t>& bytes;
+        const char* reason;
+    } cases[] = {{found, "chunk at offset 33 is cut short"},
+                 {whole, "chunk at offset 33 claims 1616131714 bytes, past the end of the file"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        TempDir dir;
+        writeBytes(dir.file("claim.png"), c.bytes);
+        int width = -1;
+        int height = -1;
+        bool hasAlpha = true;
+        testing::internal::CaptureStderr();
+        std::vector<unsigned char> pixels = loadPng(dir.file("claim.png"), width, height, hasAlpha);
+        std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(pixels.empty());
+        EXPECT_EQ(width, 0);
+        EXPECT_EQ(height, 0);
+        EXPECT_EQ(errors, dir.file("claim.png") + ": " + c.reason + "\n");
+    }
+}
