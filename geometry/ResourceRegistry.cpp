@@ -30,8 +30,14 @@ Texture* ResourceRegistry::findTexture(std::string_view path) const {
 }
 
 Texture* ResourceRegistry::loadTexture(std::unique_ptr<Texture> t) {
+    for (const std::string& failed : failedTextures) {
+        if (failed == t->path) {
+            return nullptr;
+        }
+    }
     t->pixels = loadPng(t->path, t->width, t->height, t->hasAlpha);
     if (t->pixels.empty()) {
+        failedTextures.push_back(t->path);
         return nullptr;
     }
     textures.push_back(std::move(t));

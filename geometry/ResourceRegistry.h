@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,9 +18,11 @@ public:
     /// The first registered texture of that path, or null.
     Texture* findTexture(std::string_view path) const;
     /// Decodes t's PNG; on success registers it and returns it, else returns null
-    /// (t is dropped).
+    /// (t is dropped). A path that failed once fails again at once, without a second
+    /// decode or a second warning, however many materials name it.
     Texture* loadTexture(std::unique_ptr<Texture> t);
 
     std::vector<std::unique_ptr<Material>> materials;  // registration order
     std::vector<std::unique_ptr<Texture>> textures;    // registration order
+    std::vector<std::string> failedTextures;            // paths that could not be decoded
 };

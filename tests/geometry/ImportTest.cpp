@@ -206,4 +206,11 @@ TEST(ModelImport, AMissingTextureLeavesTheMaterialPlainWithOneLine) {
     ASSERT_NE(registry.findMaterial("m.3ds_Wood"), nullptr);
     EXPECT_EQ(registry.findMaterial("m.3ds_Wood")->texture, nullptr);
     EXPECT_TRUE(registry.textures.empty());
+
+    // A second model naming the same texture neither decodes nor warns again.
+    ASSERT_TRUE(writeModel(dir.file("n.3ds"), {{"Oak", "gone.png"}}, {triangleMesh("Oak")}));
+    Model other;
+    ASSERT_TRUE(loadQuietly(other, scenePath(dir.path, "n.3ds"), registry, errors));
+    EXPECT_EQ(lineCount(errors), 0) << errors;
+    EXPECT_EQ(registry.findMaterial("n.3ds_Oak")->texture, nullptr);
 }
