@@ -1,18 +1,29 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test (the GL tests under Xvfb),
-# then builds the tests again with AddressSanitizer + UndefinedBehaviorSanitizer and runs them.
+# Installs what is missing, builds, and runs every test (the GL tests under Xvfb); then builds
+# the tests again with AddressSanitizer + UndefinedBehaviorSanitizer and runs them; then gives
+# each fuzz target a short run on its corpus. The soak run (label soak) is left out.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/install-deps.sh --test
 jobs=$(nproc)
+xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DARX_WERROR=ON >/dev/null
+echo "== build (build/)"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DARX_BUILD_APP=ON -DARX_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j"$jobs" -LE soak
+echo "== tests"
+"${xvfb[@]}" ctest --test-dir build --output-on-failure -j"$jobs" -LE soak
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DARX_SANITIZE=ON -DARX_WERROR=ON >/dev/null
+echo "== sanitizer build (build-asan/)"
+# -O1 keeps the sanitized scenario runs short without hiding reports.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DARX_SANITIZE=ON \
+  -DARX_BUILD_APP=ON -DARX_WERROR=ON >/dev/null
 cmake --build build-asan -j"$jobs"
+echo "== sanitizer tests"
 # Mesa and the X libraries keep allocations until exit that LeakSanitizer would report.
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp \
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE "soak|bench"
+  "${xvfb[@]}" ctest --test-dir build-asan --output-on-failure -j"$jobs" -LE soak
+
+echo "== fuzz smoke"
+./tools/ci-fuzz.sh
 echo "All tests passed."
