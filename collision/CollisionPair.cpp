@@ -2,6 +2,9 @@
 
 #include "constraints/ContactConstraint.h"
 #include "constraints/FrictionConstraint.h"
+#include "core/RigidBody.h"
+#include "core/Transform.h"
+#include "core/WorldObject.h"
 
 void CollisionPair::resetPair() {
     touched = 0;
@@ -49,12 +52,27 @@ int CollisionPair::contactCount() const {
 
 void CollisionPair::updateFrictionShares() {
     int n = contactCount();
+    // Every friction of the pair joins the same two bodies: their poses' mappings (each with a
+    // quaternion inverse) are made once for all of them, with the same results.
+    RigidBody* bodyA = objectA != nullptr ? objectA->body : nullptr;
+    RigidBody* bodyB = objectB != nullptr ? objectB->body : nullptr;
+    const bool shared = bodyA != nullptr && bodyB != nullptr;
+    const WorldMapping poseA(shared ? bodyA->newTransform : TRANSFORM());
+    const WorldMapping poseB(shared ? bodyB->newTransform : TRANSFORM());
     for (int i = 0; i < kMaxContacts; ++i) {
-        if (frictions1[i] != nullptr) {
-            frictions1[i]->setContactCount(n);
-        }
-        if (frictions2[i] != nullptr) {
-            frictions2[i]->setContactCount(n);
+        for (FrictionConstraint* f : {frictions1[i], frictions2[i]}) {
+            if (f == nullptr) {
+                continue;
+            }
+            // The second tangent of a contact has the first one's normals: the same load.
+            if (f == frictions2[i] && frictions1[i] != nullptr && f->takeLoadOf(*frictions1[i], n)) {
+                continue;
+            }
+            if (shared && f->bodyA == bodyA && f->bodyB == bodyB) {
+                f->setContactCount(n, poseA, poseB);
+            } else {
+                f->setContactCount(n);
+            }
         }
     }
 }

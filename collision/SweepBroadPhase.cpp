@@ -96,6 +96,8 @@ void SweepBroadPhase::sortEndpoints(float* keys, int* values, int count) {
 }
 
 void SweepBroadPhase::collect(std::span<WorldObject* const> objects) {
+    // A second collect without reportPairs counts on top of the first, whose entries come first.
+    makeLaterEntries();
     // An object without a shape (its model failed to load) has nothing to test.
     sweptCount = 0;
     for (WorldObject* o : objects) {
@@ -106,47 +108,106 @@ void SweepBroadPhase::collect(std::span<WorldObject* const> objects) {
             swept[sweptCount++] = o;
         }
     }
-    for (int axis = 0; axis < kAxisCount; ++axis) {
-        sweep(axis, axis);
+    // x: every overlap counted, the entries made in the order met.
+    sortAxis(0);
+    sweep(0, [this](int o, int a) { countOverlap(o, a); });
+    xEntryCount = entryCount;
+    // y and z: one more axis for each entry that overlaps there; the others' entries wait.
+    for (int axis = 1; axis < kAxisCount; ++axis) {
+        sortAxis(axis);
+        rankEndpoints(axis);
+    }
+    for (int i = 0; i < xEntryCount; ++i) {
+        const int o = entryKey[i] / kMaxObjects;
+        const int a = entryKey[i] % kMaxObjects;
+        entries[i].count += overlapsOn(1, o, a) + overlapsOn(2, o, a);
+    }
+    laterEntriesPending = true;
+    // As the z sweep leaves them: opened by the last sweep, closed.
+    for (int i = 0; i < sweptCount; ++i) {
+        swept[i]->collisionStamp = kAxisCount - 1;
+        swept[i]->sweepSlot = -1;
     }
 }
 
-void SweepBroadPhase::sweep(int axis, int tag) {
+void SweepBroadPhase::sortAxis(int axis) {
     endpointCount = 0;
     for (int i = 0; i < sweptCount; ++i) {
         keys[endpointCount] = component(swept[i]->aabbMin, axis);
-        values[endpointCount++] = i;
+        order[axis][endpointCount++] = i;
         keys[endpointCount] = component(swept[i]->aabbMax, axis);
-        values[endpointCount++] = i;
+        order[axis][endpointCount++] = i;
     }
-    sortEndpoints(keys, values, endpointCount);
+    sortEndpoints(keys, order[axis], endpointCount);
+}
 
+template <typename Visit>
+void SweepBroadPhase::sweep(int axis, Visit&& visit) {
+    // slot: -2 before the first endpoint, the place in open while open, -1 after.
+    constexpr int kNotOpened = -2;
+    for (int i = 0; i < sweptCount; ++i) {
+        slot[i] = kNotOpened;
+    }
     openCount = 0;
     for (int i = 0; i < endpointCount; ++i) {
-        const int oi = values[i];
-        WorldObject* o = swept[oi];
-        if (o->collisionStamp == tag) {
+        const int oi = order[axis][i];
+        if (slot[oi] != kNotOpened) {
             // Second endpoint: the last open interval takes o's place.
-            int slot = o->sweepSlot;
-            if (slot >= 0) {
+            if (slot[oi] >= 0) {
                 const int last = open[--openCount];
-                open[slot] = last;
-                swept[last]->sweepSlot = slot;
-                o->sweepSlot = -1;
+                open[slot[oi]] = last;
+                slot[last] = slot[oi];
+                slot[oi] = -1;
             }
             continue;
         }
         // First endpoint: o overlaps every interval open now on this axis.
-        o->collisionStamp = tag;
         for (int k = 0; k < openCount; ++k) {
-            countOverlap(oi, open[k]);
+            visit(oi, open[k]);
         }
         if (openCount < kMaxOpen) {
-            o->sweepSlot = openCount;
+            slot[oi] = openCount;
             open[openCount++] = oi;
         } else {
-            o->sweepSlot = -1;
+            slot[oi] = -1;
         }
+    }
+}
+
+void SweepBroadPhase::rankEndpoints(int axis) {
+    for (int i = 0; i < sweptCount; ++i) {
+        opened[axis][i] = -1;
+    }
+    for (int i = 0; i < endpointCount; ++i) {
+        const int oi = order[axis][i];
+        if (opened[axis][oi] < 0) {
+            opened[axis][oi] = i;
+        } else {
+            closed[axis][oi] = i;
+        }
+    }
+}
+
+int SweepBroadPhase::overlapsOn(int axis, int oi, int ai) const {
+    // The later of the two opens while the earlier is open; each closes after it opens.
+    const int later = std::max(opened[axis][oi], opened[axis][ai]);
+    return later < closed[axis][oi] && later < closed[axis][ai] ? 1 : 0;
+}
+
+void SweepBroadPhase::makeLaterEntries() {
+    if (!laterEntriesPending) {
+        return;
+    }
+    laterEntriesPending = false;
+    // The y and z sweeps again, counting only what collect left out: the overlaps of pairs
+    // without an x entry, in the order the sweeps meet them.
+    for (int axis = 1; axis < kAxisCount; ++axis) {
+        sweep(axis, [this](int o, int a) {
+            const int e = entryOfPair[pairKey(o, a)] - 1;
+            if (e < 0 || e >= xEntryCount) {
+                countOverlap(o, a);
+            }
+        });
     }
 }
 
@@ -155,8 +216,10 @@ int SweepBroadPhase::bucketOf(const WorldObject* first, const WorldObject* secon
     return static_cast<int>(k) * kBucketStride;
 }
 
+int SweepBroadPhase::pairKey(int oi, int ai) { return std::min(oi, ai) * kMaxObjects + std::max(oi, ai); }
+
 void SweepBroadPhase::countOverlap(int oi, int ai) {
-    const int key = std::min(oi, ai) * kMaxObjects + std::max(oi, ai);
+    const int key = pairKey(oi, ai);
     if (entryOfPair[key] != 0) {
         ++entries[entryOfPair[key] - 1].count;
         return;
@@ -184,10 +247,11 @@ void SweepBroadPhase::countOverlap(int oi, int ai) {
     tails[bucket / kBucketStride] = &e;
     entryKey[entryCount] = key;
     ++entryCount;
-    entryOfPair[key] = entryCount;
+    entryOfPair[key] = static_cast<uint16_t>(entryCount);
 }
 
-const SweepBroadPhase::OverlapEntry* SweepBroadPhase::findEntry(const WorldObject* a, const WorldObject* b) const {
+const SweepBroadPhase::OverlapEntry* SweepBroadPhase::findEntry(const WorldObject* a, const WorldObject* b) {
+    makeLaterEntries();
     const WorldObject* first = std::less<const WorldObject*>()(a, b) ? a : b;
     const WorldObject* second = first == a ? b : a;
     for (const OverlapEntry* e = buckets[bucketOf(first, second)]; e != nullptr; e = e->next) {

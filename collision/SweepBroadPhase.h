@@ -3,6 +3,18 @@
 // sorted endpoints counts, for every two objects whose intervals overlap on that axis, one
 // more overlapping axis in a hashed table. Pairs counted on all three axes are reported.
 //
+// Only a pair overlapping on x can reach three axes, and every such pair has its entry once
+// the x sweep is done (the open list never overflows and a full table stays full). On y and
+// z only the counts of the entries that exist then matter to the pairs reported, and two
+// intervals overlap in a sweep exactly when the later one opens before the earlier one
+// closes: those axes add to those entries from the endpoints' places in the sorted order,
+// without walking every overlap. The entries that the y and z sweeps would make are made
+// later by running those sweeps over the kept orders, only when the table is looked at
+// (findEntry): the same entries, counts and chains. The pairs reported and their order do
+// not change, as the later entries come after every x entry, in chains of their own or
+// behind the x entries of theirs, and none of them reaches three. A pile of many boxes
+// overlaps mostly on z: these overlaps were six sevenths of the counting.
+//
 // Everything lives in fixed arrays: nothing is allocated per frame. Beyond the limits the
 // extra objects take part in no pair and the extra overlaps are not counted (those pairs are
 // not reported); nothing is written past an array.
@@ -29,6 +41,8 @@ public:
     static constexpr int kMaxEndpoints = 2 * kMaxObjects;
     /// Axes swept (x, y, z).
     static constexpr int kAxisCount = 3;
+    /// Distinct pairs of the objects of one sweep.
+    static constexpr int kMaxPairs = kMaxObjects * (kMaxObjects - 1) / 2;
 
     /// Two objects whose intervals overlap on `count` axes.
     struct OverlapEntry {
@@ -46,10 +60,10 @@ public:
 
     /// Sorts and sweeps the boxes (aabbMin, aabbMax, refreshed by the caller) of the objects
     /// whose shape is not empty, the first objectLimit of them, and counts their overlaps.
-    /// Every object's collisionStamp must be -1 before.
+    /// Leaves each of them with the collisionStamp of the z sweep and no sweepSlot.
     void collect(std::span<WorldObject* const> objects);
     /// Calls touch(first, second) for every counted pair overlapping on all three axes, then
-    /// empties the table.
+    /// empties the table (the entries not yet made of the y and z sweeps are dropped).
     ///
     /// The pairs are met in the order of a walk that visits the entries in creation order
     /// and follows each one's chain to its end: a chain is first reached from its head, so
@@ -75,9 +89,11 @@ public:
             entryOfPair[entryKey[i]] = 0;
         }
         entryCount = 0;
+        laterEntriesPending = false;
     }
-    /// The entry of a and b counted by the last collect, or null.
-    const OverlapEntry* findEntry(const WorldObject* a, const WorldObject* b) const;
+    /// The entry of a and b counted by the last collect, or null. Makes the entries of the y
+    /// and z sweeps first.
+    const OverlapEntry* findEntry(const WorldObject* a, const WorldObject* b);
 
     /// Stable ascending sort of count float keys (at most kMaxEndpoints) and the values that
     /// go with them: least-significant-digit radix sort in four 8-bit passes.
@@ -88,21 +104,38 @@ public:
     /// others only the sign bit set.
     static uint32_t sortableKey(float f);
 
-    int entryCount = 0;  // entries used in the current frame (0 between frames)
+    int entryCount = 0;  // entries made in the current frame (0 between frames)
 
 private:
-    void sweep(int axis, int tag);
+    /// Sorts the endpoints of the swept objects on axis into order[axis] (object numbers).
+    void sortAxis(int axis);
+    /// The sweep over order[axis]: visit(o, a) for every object o at its first endpoint and
+    /// every interval a open then, in the open list's order. An interval closing gives its
+    /// place in the list to the last one.
+    template <typename Visit>
+    void sweep(int axis, Visit&& visit);
     /// Counts one more axis for the objects swept[o] and swept[a].
     void countOverlap(int o, int a);
+    /// The places of each object's first and second endpoint in order[axis].
+    void rankEndpoints(int axis);
+    /// 1 when the intervals of o and a overlap in the sweep of axis, else 0.
+    int overlapsOn(int axis, int o, int a) const;
+    /// The entries of the y and z sweeps not made by collect, in their sweeps' order.
+    void makeLaterEntries();
+    /// The entryOfPair index of the objects swept[o] and swept[a], lower first.
+    static int pairKey(int o, int a);
     static int bucketOf(const WorldObject* first, const WorldObject* second);
 
     int objectLimit;                     // objects taken into a sweep
     int entryLimit;                      // entries counted per frame
     int endpointCount = 0;               // endpoints per axis in this frame
-    float keys[kMaxEndpoints];           // sorted endpoint keys of the axis being swept
-    int values[kMaxEndpoints];           // the object (index into swept) of each endpoint
+    float keys[kMaxEndpoints];           // sorted endpoint keys of the axis being sorted
+    int order[kAxisCount][kMaxEndpoints];  // each axis's endpoints in sorted order: their objects
+    int opened[kAxisCount][kMaxObjects];   // place in order[axis] of each object's first endpoint
+    int closed[kAxisCount][kMaxObjects];   // place in order[axis] of each object's second endpoint
     int open[kMaxOpen];                  // intervals open in the current sweep (indices into swept)
     int openCount = 0;
+    int slot[kMaxObjects];               // place in open of each object, -1 none
     WorldObject* swept[kMaxObjects];     // the objects taking part this frame
     int sweptCount = 0;
     OverlapEntry* buckets[kBucketCount] = {};  // chain heads, all null between frames
@@ -112,6 +145,12 @@ private:
     // to thousands of entries and a walk per counted overlap made the sweep quadratic.
     // Pairs are found instead through this table indexed by the two objects' numbers in
     // `swept`, lower first; the chains only keep the order in which pairs are reported.
-    int entryOfPair[kMaxObjects * kMaxObjects] = {};  // 1 + entry of the pair, 0 none; all 0 between frames
-    int entryKey[kEntryCapacity];                     // the entryOfPair index of each entry
+    // One entry per pair at most, so 1 + entry fits 16 bits.
+    static_assert(kMaxPairs < UINT16_MAX, "entryOfPair holds 1 + an entry index");
+    // Every overlap on x is counted in the x sweep.
+    static_assert(kMaxOpen >= kMaxObjects, "an interval is never left out of the open list");
+    uint16_t entryOfPair[kMaxObjects * kMaxObjects] = {};  // 1 + entry of the pair, 0 none; 0 between frames
+    int entryKey[kEntryCapacity];                          // the entryOfPair index of each entry
+    int xEntryCount = 0;               // entries after the last x sweep
+    bool laterEntriesPending = false;  // the y and z sweeps' entries of the last collect are not made
 };

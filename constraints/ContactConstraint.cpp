@@ -1,6 +1,8 @@
 #include "constraints/ContactConstraint.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 #include "core/DebugDraw.h"
 #include "core/RigidBody.h"
@@ -114,6 +116,13 @@ void ContactConstraint::rowFrom(const Geometry& g, JacobianRow& out) {
 
 StepRow* ContactConstraint::prepareStep(float dt) {
     const Geometry g = geometry();
+    stepPoseA = bodyA->newTransform;
+    stepPoseB = bodyB->newTransform;
+    stepAnchorA = anchorA;
+    stepAnchorB = anchorB;
+    stepRA = g.rA;
+    stepRB = g.rB;
+    stepOffsetsKept = true;
     updateFrom(g);
     step.active = isActive();
     if (step.active) {
@@ -123,7 +132,23 @@ StepRow* ContactConstraint::prepareStep(float dt) {
         step.bias = bias(0, dt);
         fillStepRow(step);
     }
+    // clampImpulse: pushes only, no upper limit.
+    step.lower = 0.0f;
+    step.upper = std::numeric_limits<float>::infinity();
     return &step;
+}
+
+bool ContactConstraint::stepOffsets(const RigidBody* a, const RigidBody* b, const VECTOR& anchorOfA,
+                                    const VECTOR& anchorOfB, VECTOR& rA, VECTOR& rB) const {
+    const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof(x)) == 0; };
+    if (!stepOffsetsKept || a != bodyA || b != bodyB || !same(anchorOfA, stepAnchorA) ||
+        !same(anchorOfB, stepAnchorB) || !same(a->newTransform, stepPoseA) ||
+        !same(b->newTransform, stepPoseB)) {
+        return false;
+    }
+    rA = stepRA;
+    rB = stepRB;
+    return true;
 }
 
 void ContactConstraint::drawDetails() {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/Constraint.h"
+#include "core/Transform.h"
 #include "core/Vector.h"
 
 class ContactConstraint : public Constraint {
@@ -43,7 +44,10 @@ class ContactConstraint : public Constraint {
                         const VECTOR& normalB) const;
     Geometry geometry() const;
 
-    int getType() const override { return 2; }
+    /// getType of a contact.
+    static constexpr int kType = 2;
+
+    int getType() const override { return kType; }
     void drawDetails() override;
     void update() override;
     void prepare() override;
@@ -54,6 +58,11 @@ class ContactConstraint : public Constraint {
     /// update, isActive, prepare, getRow and bias read only the predicted poses and the
     /// committed velocities: done once per step from one computation of the geometry.
     StepRow* prepareStep(float dt) override;
+    /// The offsets rA, rB of the last prepareStep, when they are those of bodies a and b at
+    /// their present poses with these anchors: every input the same bit for bit, so the
+    /// frictions on this contact need not turn the same anchors again. False otherwise.
+    bool stepOffsets(const RigidBody* a, const RigidBody* b, const VECTOR& anchorOfA, const VECTOR& anchorOfB,
+                     VECTOR& rA, VECTOR& rB) const;
 
     VECTOR anchorA;                         // contact point, A's frame; init
     VECTOR anchorB;                         // contact point, B's frame; init
@@ -63,6 +72,13 @@ class ContactConstraint : public Constraint {
     float restitution = 0.0f;               // coefficient (1); init
     float restitutionVelocity = 0.0f;       // separating speed asked by restitution (m/s); every pass
     StepRow step;                           // the row prepared for the solver's step; prepareStep
+    TRANSFORM stepPoseA;                    // A's predicted pose at the last prepareStep
+    TRANSFORM stepPoseB;                    // B's predicted pose at the last prepareStep
+    VECTOR stepAnchorA;                     // anchorA at the last prepareStep
+    VECTOR stepAnchorB;                     // anchorB at the last prepareStep
+    VECTOR stepRA;                          // rA at the last prepareStep
+    VECTOR stepRB;                          // rB at the last prepareStep
+    bool stepOffsetsKept = false;           // stepPoseA to stepRB hold a prepareStep's values
     ContactConstraint* poolNext = nullptr;  // by the pool
     ContactConstraint* poolPrev = nullptr;  // by the pool
 

@@ -1,5 +1,8 @@
 #include "constraints/FrictionConstraint.h"
 
+#include <cstring>
+
+#include "constraints/ContactConstraint.h"
 #include "core/DebugDraw.h"
 #include "core/RigidBody.h"
 #include "core/Transform.h"
@@ -36,6 +39,10 @@ FrictionConstraint::Geometry FrictionConstraint::geometry() const {
 }
 
 void FrictionConstraint::setContactCount(int count) {
+    setContactCount(count, WorldMapping(bodyA->newTransform), WorldMapping(bodyB->newTransform));
+}
+
+void FrictionConstraint::setContactCount(int count, const WorldMapping& poseA, const WorldMapping& poseB) {
     contactCount = count;
     // No contacts to share the weight among: nothing to bound, so the row stays out.
     if (count < 1) {
@@ -46,8 +53,8 @@ void FrictionConstraint::setContactCount(int count) {
     loaded = true;
     // Only the normals of the geometry are needed; this runs for every friction of a pair
     // whenever the pair offers a contact, in every frame.
-    const VECTOR nA = toWorldDirection(bodyA->newTransform, normalA);
-    const VECTOR nB = toWorldDirection(bodyB->newTransform, normalB);
+    const VECTOR nA = poseA.toWorldDirection(normalA);
+    const VECTOR nB = poseB.toWorldDirection(normalB);
     VECTOR down = normalise(gravity);
     // The supporting body is the one whose outward normal faces against gravity; the load is
     // the other body's weight. h = cos(theta) and -(gravity . n) = g cos(theta).
@@ -64,6 +71,22 @@ void FrictionConstraint::setContactCount(int count) {
         load = bodyA->mass;
     }
     bound = -(load / static_cast<float>(count)) * h * dot(gravity, n);
+}
+
+bool FrictionConstraint::takeLoadOf(const FrictionConstraint& twin, int count) {
+    const auto same = [](const VECTOR& a, const VECTOR& b) {
+        return std::memcmp(&a, &b, sizeof(VECTOR)) == 0;
+    };
+    if (count < 1 || twin.contactCount != count || !twin.loaded || twin.bodyA != bodyA ||
+        twin.bodyB != bodyB || !same(twin.normalA, normalA) || !same(twin.normalB, normalB) ||
+        !same(twin.gravity, gravity)) {
+        return false;
+    }
+    contactCount = count;
+    loaded = true;
+    supportIsA = twin.supportIsA;
+    bound = twin.bound;
+    return true;
 }
 
 void FrictionConstraint::clampImpulse(float& accumulated) {
@@ -86,11 +109,15 @@ bool FrictionConstraint::getRow(int row, JacobianRow& out) {
     const VECTOR rA = poseA.toWorldDirection(anchorA);
     const VECTOR rB = poseB.toWorldDirection(anchorB);
     VECTOR t = supportIsA ? poseA.toWorldDirection(tangentA) : poseB.toWorldDirection(tangentB);
+    rowFrom(rA, rB, t, out);
+    return true;
+}
+
+void FrictionConstraint::rowFrom(const VECTOR& rA, const VECTOR& rB, const VECTOR& t, JacobianRow& out) {
     out.linA = -t;
     out.angA = -cross(rA, t);
     out.linB = t;
     out.angB = cross(rB, t);
-    return true;
 }
 
 StepRow* FrictionConstraint::prepareStep(float dt) {
@@ -99,10 +126,28 @@ StepRow* FrictionConstraint::prepareStep(float dt) {
     if (step.active) {
         prepare();
         step.row = JacobianRow();
-        getRow(0, step.row);
+        // The contact this friction hangs on keeps the offsets of its last prepareStep (in this
+        // step, when it comes first): when they are of the same anchors at the same poses they
+        // are the values computed here, and only the tangent is turned.
+        const ContactConstraint* contact = parent != nullptr && parent->getType() == ContactConstraint::kType
+                                               ? static_cast<const ContactConstraint*>(parent)
+                                               : nullptr;
+        VECTOR rA;
+        VECTOR rB;
+        if (contact != nullptr && contact->stepOffsets(bodyA, bodyB, anchorA, anchorB, rA, rB)) {
+            const VECTOR t = supportIsA ? toWorldDirection(bodyA->newTransform, tangentA)
+                                        : toWorldDirection(bodyB->newTransform, tangentB);
+            rowFrom(rA, rB, t, step.row);
+        } else {
+            getRow(0, step.row);
+        }
         step.bias = bias(0, dt);
         fillStepRow(step);
     }
+    // clampImpulse: within plus or minus the limit, which stays fixed during the step.
+    const float limit = friction * bound;
+    step.lower = -limit;
+    step.upper = limit;
     return &step;
 }
 

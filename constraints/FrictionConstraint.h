@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/Constraint.h"
+#include "core/Transform.h"
 #include "core/Vector.h"
 
 class FrictionConstraint : public Constraint {
@@ -34,6 +35,14 @@ class FrictionConstraint : public Constraint {
     /// faces up supports, and bound = (load / count) g cos^2(theta) for a vertical gravity
     /// g at angle theta from that normal. A count below 1 leaves the constraint unloaded.
     void setContactCount(int count);
+    /// setContactCount with the mappings of bodyA's and bodyB's predicted poses given, as a
+    /// pair's frictions all share them.
+    void setContactCount(int count, const WorldMapping& poseA, const WorldMapping& poseB);
+    /// setContactCount(count) by copying what it gave `twin`, which must have just run it with
+    /// the bodies' present poses: allowed when its other inputs there are the same bit for bit
+    /// as here (the bodies, normals and gravity, which the two frictions of one contact share).
+    /// False, with nothing changed, when they are not.
+    bool takeLoadOf(const FrictionConstraint& twin, int count);
     Geometry geometry() const;
 
     int getType() const override { return 3; }
@@ -61,4 +70,8 @@ class FrictionConstraint : public Constraint {
     StepRow step;                            // the row prepared for the solver's step; prepareStep
     FrictionConstraint* poolNext = nullptr;  // by the pool
     FrictionConstraint* poolPrev = nullptr;  // by the pool
+
+  private:
+    /// The row from the offsets rA, rB and the supporting body's tangent t.
+    static void rowFrom(const VECTOR& rA, const VECTOR& rB, const VECTOR& t, JacobianRow& out);
 };

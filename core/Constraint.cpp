@@ -44,7 +44,11 @@ void Constraint::applyRowImpulse(const JacobianRow& row, float lambda) {
 }
 
 void Constraint::fillStepRow(StepRow& step) const {
-    step.mass = effectiveMass(step.row);
-    step.inertiaAngA = bodyA->worldInverseInertia * step.row.angA;
-    step.inertiaAngB = bodyB->worldInverseInertia * step.row.angB;
+    // effectiveMass with each inertia product computed once: the same terms in the same order.
+    const JacobianRow& row = step.row;
+    step.inertiaAngA = bodyA->worldInverseInertia * row.angA;
+    step.inertiaAngB = bodyB->worldInverseInertia * row.angB;
+    float k = lengthSq(row.linA) / bodyA->mass + dot(row.angA, step.inertiaAngA) +
+              lengthSq(row.linB) / bodyB->mass + dot(row.angB, step.inertiaAngB);
+    step.mass = 1.0f / k;
 }

@@ -7,6 +7,8 @@
 // their world inverse inertia tensors; m = 1 / (J M^-1 J^T) the row's effective mass.
 #pragma once
 
+#include <limits>
+
 #include "core/Vector.h"
 
 class DebugDraw;
@@ -29,6 +31,10 @@ struct StepRow {
     VECTOR inertiaAngB;   // WB angB
     float mass = 0.0f;    // effectiveMass(row)
     float bias = 0.0f;    // bias(0, dt)
+    // clampImpulse as bounds, applied in its order: below lower becomes lower, then above
+    // upper becomes upper. The defaults clamp nothing, as the base clampImpulse.
+    float lower = -std::numeric_limits<float>::infinity();  // least accumulated impulse (N s)
+    float upper = std::numeric_limits<float>::infinity();   // greatest accumulated impulse (N s)
 };
 
 class Constraint {
@@ -71,8 +77,9 @@ public:
     /// For a one-row kind whose update, isActive, prepare, getRow and bias read only what
     /// stays fixed while the solver runs (the poses, the committed velocities, the inertia):
     /// runs them once, in the solver's order, and returns the prepared row from the kind's
-    /// own storage. The solver then replays that row in every pass instead of asking again,
-    /// with the same results. Null (the default): the solver asks every pass.
+    /// own storage, with lower and upper giving exactly what clampImpulse does. The solver then
+    /// replays that row in every pass instead of asking again, with the same results. Null
+    /// (the default): the solver asks every pass.
     virtual StepRow* prepareStep(float dt) {
         (void)dt;
         return nullptr;

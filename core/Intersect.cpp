@@ -2,21 +2,6 @@
 
 #include <cmath>
 
-bool boxesOverlap(const VECTOR& minA, const VECTOR& maxA, const VECTOR& minB, const VECTOR& maxB) {
-    const float* a0 = &minA.x;
-    const float* a1 = &maxA.x;
-    const float* b0 = &minB.x;
-    const float* b1 = &maxB.x;
-    for (int i = 0; i < 3; ++i) {
-        float halfExtents = ((a1[i] - a0[i]) + (b1[i] - b0[i])) * 0.5f;
-        float centreDistance = std::fabs((a0[i] + a1[i]) * 0.5f - (b0[i] + b1[i]) * 0.5f);
-        if (!(halfExtents > centreDistance)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 float segmentHitsPolygon(std::span<const VECTOR> polygon, const VECTOR& p0, const VECTOR& p1) {
     const VECTOR& c0 = polygon[0];
     const VECTOR& cLast = polygon[polygon.size() - 1];

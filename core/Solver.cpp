@@ -13,8 +13,8 @@ bool exceedsTolerance(float delta) {
 
 /// One visit of a row prepared for the step: computeImpulse and applyRowImpulse with the
 /// effective mass, the bias and the inertia products taken from the step instead of being
-/// derived again, the same arithmetic in the same order. True when the impulse changed by
-/// more than the tolerance.
+/// derived again, and clampImpulse as the step's bounds (no virtual call per visit); the same
+/// arithmetic in the same order. True when the impulse changed by more than the tolerance.
 bool solveStepRow(Constraint* c, const StepRow& step) {
     const JacobianRow& row = step.row;
     RigidBody* a = c->bodyA;
@@ -23,9 +23,15 @@ bool solveStepRow(Constraint* c, const StepRow& step) {
                dot(row.linB, b->newLinearVelocity) + dot(row.angB, b->newAngularVelocity);
     float delta = -step.mass * (jv + step.bias);
     float oldAccumulated = c->impulses[0];
-    c->impulses[0] = oldAccumulated + delta;
-    c->clampImpulse(c->impulses[0]);
-    float lambda = c->impulses[0] - oldAccumulated;
+    float accumulated = oldAccumulated + delta;
+    if (accumulated < step.lower) {
+        accumulated = step.lower;
+    }
+    if (accumulated > step.upper) {
+        accumulated = step.upper;
+    }
+    c->impulses[0] = accumulated;
+    float lambda = accumulated - oldAccumulated;
     if (!a->fixed) {
         a->applyImpulse(row.linA * (lambda / a->mass), step.inertiaAngA * lambda);
     }

@@ -114,6 +114,47 @@ TEST(SweepBroadPhase, CountsOverlappingAxesAndTouchingBoxesByListOrder) {
     }
 }
 
+TEST(SweepBroadPhase, EveryPairHasItsEntryWithTheAxesItsBoxesOverlapOn) {
+    // Random boxes without shared endpoint values: an axis counts where the intervals overlap.
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<float> coord(-6.0f, 6.0f);
+    std::uniform_real_distribution<float> size(0.5f, 4.0f);
+    const int n = 60;
+    Boxes boxes(n);
+    for (int i = 0; i < n; ++i) {
+        VECTOR lo(coord(rng), coord(rng), coord(rng));
+        boxes.place(i, lo, lo + VECTOR(size(rng), size(rng), size(rng)));
+    }
+    auto phase = std::make_unique<SweepBroadPhase>();
+    for (WorldObject* o : boxes.list) {
+        o->collisionStamp = -1;
+    }
+    phase->collect(boxes.list);
+    PairSet threeAxes;
+    int withEntry = 0;
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            const WorldObject* a = boxes.list[i];
+            const WorldObject* b = boxes.list[j];
+            const int axes = (a->aabbMin.x < b->aabbMax.x && b->aabbMin.x < a->aabbMax.x ? 1 : 0) +
+                             (a->aabbMin.y < b->aabbMax.y && b->aabbMin.y < a->aabbMax.y ? 1 : 0) +
+                             (a->aabbMin.z < b->aabbMax.z && b->aabbMin.z < a->aabbMax.z ? 1 : 0);
+            const SweepBroadPhase::OverlapEntry* e = phase->findEntry(a, b);
+            ASSERT_EQ(e == nullptr ? 0 : e->count, axes) << i << " " << j;
+            withEntry += axes > 0 ? 1 : 0;
+            if (axes == 3) {
+                threeAxes.insert(ordered(a, b));
+            }
+        }
+    }
+    EXPECT_EQ(phase->entryCount, withEntry);
+    EXPECT_GT(threeAxes.size(), 0u);
+    PairSet reported;
+    phase->reportPairs([&](WorldObject* a, WorldObject* b) { reported.insert(ordered(a, b)); });
+    EXPECT_EQ(reported, threeAxes);
+    EXPECT_EQ(phase->entryCount, 0);
+}
+
 TEST(SweepBroadPhase, ObjectsBeyondTheLimitAndEntriesBeyondTheTableAreLeftOut) {
     // 300 boxes along a diagonal, each overlapping its neighbours on every axis: only the
     // first 256 take part.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "SceneHelper.h"
 #include "TestUtil.h"
@@ -280,6 +281,47 @@ TEST(FrictionConstraint, StopsASlowSlideAndBoundsAFastOne) {
             EXPECT_LE(std::fabs(f.impulses[0]), kMu * f.bound + 1e-6f);
         }
     }
+}
+
+// The frictions take what their contact or their twin computed from the same inputs: the
+// rows and loads must be the ones they compute on their own, also after a pose changes.
+TEST(FrictionConstraint, SharedOffsetsAndLoadsAreItsOwnBitForBit) {
+    const auto sameRow = [](const JacobianRow& a, const JacobianRow& b) {
+        return std::memcmp(&a, &b, sizeof(JacobianRow)) == 0;
+    };
+    BoxOnGround s(0.0f, -0.02f);
+    s.box->newTransform.position = VECTOR(0.3f, -0.2f, 0.98f);
+    s.box->newTransform.orientation = axisAngle(normalise(VECTOR(1, 2, 3)), 0.05f);
+    s.box->updateWorldInertia();
+    for (int moved = 0; moved < 2; ++moved) {
+        SCOPED_TRACE(moved);
+        for (int i = 0; i < 4; ++i) {
+            s.contacts[i].prepareStep(kDt);
+        }
+        if (moved == 1) {
+            // The contacts' kept offsets are of the old orientation now.
+            s.box->newTransform.orientation = axisAngle(normalise(VECTOR(3, -1, 2)), 0.04f);
+        }
+        for (FrictionConstraint& f : s.friction) {
+            f.setContactCount(4);
+            const StepRow* step = f.prepareStep(kDt);
+            ASSERT_TRUE(step->active);
+            JacobianRow own;
+            f.getRow(0, own);
+            EXPECT_TRUE(sameRow(step->row, own));
+        }
+    }
+    // The second tangent of a contact takes the first one's load; another count is refused.
+    FrictionConstraint& first = s.friction[0];
+    FrictionConstraint& second = s.friction[1];
+    first.setContactCount(3);
+    ASSERT_TRUE(second.takeLoadOf(first, 3));
+    const float taken = second.bound;
+    const bool takenSupport = second.supportIsA;
+    second.setContactCount(3);
+    EXPECT_EQ(taken, second.bound);
+    EXPECT_EQ(takenSupport, second.supportIsA);
+    EXPECT_FALSE(second.takeLoadOf(first, 2));
 }
 
 TEST(ContactConstraint, DrawsItsNormalsAndFrictionItsTangents) {

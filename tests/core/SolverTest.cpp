@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdlib>
 #include <new>
 
@@ -196,4 +198,89 @@ TEST_F(TwoBodies, SolveAllocatesNothing) {
         solve(VECTOR(0, 0, -9.8f), kDt, bodies, 2, constraints, 2);
     }
     EXPECT_EQ(allocations.load(), before);
+}
+
+namespace {
+
+/// A one-row push, at most up to a limit, asked every pass.
+class AskedPush : public Constraint {
+public:
+    explicit AskedPush(const VECTOR& direction) : direction(direction) {}
+    bool getRow(int, JacobianRow& row) override {
+        row.linA = direction;
+        row.angA = VECTOR(0.0f, 0.5f, 0.0f);
+        row.linB = -direction;
+        return true;
+    }
+    float bias(int, float) override { return -5.0f; }  // asks for more than the limit gives
+    void clampImpulse(float& p) override { p = std::min(std::max(p, 0.0f), kLimit); }
+    static constexpr float kLimit = 0.05f;
+    VECTOR direction;
+};
+
+/// The same push prepared once per step, its clamp given as the row's bounds.
+class PreparedPush : public AskedPush {
+public:
+    using AskedPush::AskedPush;
+    StepRow* prepareStep(float dt) override {
+        step.active = true;
+        step.row = JacobianRow();
+        getRow(0, step.row);
+        step.bias = bias(0, dt);
+        fillStepRow(step);
+        step.lower = 0.0f;
+        step.upper = kLimit;
+        return &step;
+    }
+    StepRow step;
+};
+
+/// Three bodies, the last one fixed, pushed and tied in an interleaved order.
+template <typename Push>
+struct PushedBodies {
+    PushedBodies() {
+        for (int i = 0; i < 3; ++i) {
+            body[i].setInertia(diagonal(1.0f + static_cast<float>(i), 2.0f, 3.0f));
+            body[i].linearVelocity = VECTOR(0.3f * static_cast<float>(i), -1.0f, 0.7f);
+            body[i].angularVelocity = VECTOR(0.1f, 0.2f * static_cast<float>(i), -0.4f);
+            bodies[i] = &body[i];
+        }
+        body[2].fixed = true;
+        pushX.init(&body[0], &body[1]);
+        tie.init(&body[0], &body[2]);
+        pushZ.init(&body[1], &body[2]);
+    }
+    RigidBody body[3] = {RigidBody(nullptr), RigidBody(nullptr), RigidBody(nullptr)};
+    RigidBody* bodies[3] = {};
+    Push pushX{VECTOR(1.0f, 0.2f, 0.0f)};
+    TieX tie;
+    Push pushZ{VECTOR(0.0f, 0.1f, 1.0f)};
+    Constraint* constraints[3] = {&pushX, &tie, &pushZ};
+};
+
+bool sameBits(const VECTOR& a, const VECTOR& b) { return std::memcmp(&a, &b, sizeof(VECTOR)) == 0; }
+
+}  // namespace
+
+TEST(Solver, PreparedRowsGiveTheStepOfRowsAskedEveryPassBitForBit) {
+    PushedBodies<AskedPush> asked;
+    PushedBodies<PreparedPush> prepared;
+    const VECTOR g(0.0f, 0.0f, -9.8f);
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(solve(g, kDt, asked.bodies, 3, asked.constraints, 3),
+                  solve(g, kDt, prepared.bodies, 3, prepared.constraints, 3));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(sameBits(asked.body[i].newLinearVelocity, prepared.body[i].newLinearVelocity)) << i;
+            EXPECT_TRUE(sameBits(asked.body[i].newAngularVelocity, prepared.body[i].newAngularVelocity)) << i;
+            asked.body[i].commit();
+            prepared.body[i].commit();
+        }
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(asked.constraints[c]->impulses[0], prepared.constraints[c]->impulses[0]) << c;
+        }
+        // Both pushes are held at their upper bound.
+        EXPECT_EQ(prepared.pushX.impulses[0], AskedPush::kLimit);
+        EXPECT_EQ(prepared.pushZ.impulses[0], AskedPush::kLimit);
+    }
 }
