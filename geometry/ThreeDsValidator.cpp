@@ -4,6 +4,7 @@
 #include <lib3ds/node.h>
 #include <lib3ds/tcb.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +18,9 @@ constexpr std::size_t kSceneNameCapacity = 13;
 /// Bytes of one point (three floats), one face (three point indices and a flag word), one
 /// texel (two floats) and one point flag.
 constexpr std::size_t kPointBytes = 12;
+/// Coordinates of a point and bytes of one coordinate (a little-endian float).
+constexpr std::size_t kPointCoordinates = 3;
+constexpr std::size_t kCoordinateBytes = 4;
 constexpr std::size_t kFaceBytes = 8;
 constexpr std::size_t kTexelBytes = 8;
 constexpr std::size_t kPointFlagBytes = 2;
@@ -207,6 +211,13 @@ std::uint16_t ThreeDsValidator::u16(std::size_t pos) const {
     return static_cast<std::uint16_t>(data[pos] | data[pos + 1] << 8);
 }
 
+float ThreeDsValidator::f32(std::size_t pos) const {
+    const std::uint32_t bits = u32(pos);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 std::uint32_t ThreeDsValidator::u32(std::size_t pos) const {
     return static_cast<std::uint32_t>(data[pos]) | static_cast<std::uint32_t>(data[pos + 1]) << 8 |
            static_cast<std::uint32_t>(data[pos + 2]) << 16 | static_cast<std::uint32_t>(data[pos + 3]) << 24;
@@ -334,7 +345,17 @@ bool ThreeDsValidator::mesh(const Chunk& c) {
                     return false;
                 }
                 points = u16(s.body());
-                return need(s, s.body() + kCountBytes, points * kPointBytes);
+                if (!need(s, s.body() + kCountBytes, points * kPointBytes)) {
+                    return false;
+                }
+                // A point that is not a finite number welds to nothing: its faces would be
+                // dropped without a word, leaving holes that bodies fall through.
+                for (std::size_t k = 0; k < points * kPointCoordinates; ++k) {
+                    if (!std::isfinite(f32(s.body() + kCountBytes + k * kCoordinateBytes))) {
+                        return fail(s, "has a point whose coordinates are not finite numbers");
+                    }
+                }
+                return true;
             case LIB3DS_POINT_FLAG_ARRAY:
                 return need(s, s.body(), kCountBytes) &&
                        need(s, s.body() + kCountBytes, u16(s.body()) * kPointFlagBytes);

@@ -50,6 +50,8 @@ class ThreeDsValidator {
     bool fail(const Chunk& c, const char* what);
     std::uint16_t u16(std::size_t pos) const;
     std::uint32_t u32(std::size_t pos) const;
+    /// The little-endian float at pos.
+    float f32(std::size_t pos) const;
 
     bool leavesOnly(const Chunk& c, std::size_t prefix);
     bool modelData(const Chunk& c);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <random>
 #include <string>
@@ -125,6 +126,16 @@ std::vector<BadFile> badFiles() {
                          faces(w, {{0, 1, 2}}, {});
                      }),
                      "shorter than its header"});
+    cases.push_back({"point that is not a number", meshFile([](ChunkWriter& w) {
+                         std::size_t c = w.open(LIB3DS_POINT_ARRAY);
+                         w.u16(3);
+                         for (float v : {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, NAN, 0.0f}) {
+                             w.f32(v);
+                         }
+                         w.close(c);
+                         faces(w, {{0, 1, 2}}, {});
+                     }),
+                     "coordinates are not finite"});
     cases.push_back({"point count larger than the file holds", meshFile([](ChunkWriter& w) {
                          points(w, 1000, 3);
                          faces(w, {{0, 1, 2}}, {});
