@@ -264,17 +264,37 @@ ModelSpec wedge() {
     return m;
 }
 
+/// The car's body about its centre of rotation (m): half its length, half its width, its
+/// bottom, its roof and how far the roof's front edge stands back from the nose. The wheels
+/// stand 1.4 off the centre along x and 1.1 across, their hubs 0.2 below it, 0.7 in radius.
+/// The body is longer than the wheelbase, so that what lies in the lane meets its nose before
+/// the wheels, which would climb it; as tall as a box of the stack, so that it pushes a box
+/// square rather than kicking its foot from under it; upright in front, so that it pushes
+/// rather than lifts; and low, so that nothing slides under it. It keeps 0.2 m from the
+/// wheels' inner faces, more than the two skins of the shrunk shapes.
+constexpr double kCarHalfLength = 2.3;
+constexpr double kCarHalfWidth = 0.6;
+constexpr double kCarBottom = -0.45;
+constexpr double kCarRoof = 1.6;
+constexpr double kCarNose = 0.2;
+/// Height of the body's waist, where the cabin's glass begins, and how far the roof's back
+/// edge stands in from the tail (m).
+constexpr double kCarWaist = 0.05;
+constexpr double kCarTail = 0.7;
+/// Inset of the roof from the sides (m).
+constexpr double kCarRoofInset = 0.05;
+
 ModelSpec car() {
-    // A body 3 long (x), 0.9 wide and 0.75 high with a sloped cabin; the wheels, 1.1 off its
-    // centre in y, stay clear of it by far more than two skins.
+    // A van: a box body with a cabin of glass whose roof is inset at the sides and the tail.
     ModelSpec m;
     m.materials.push_back(colour("Paint", 0.8f, 0.1f, 0.1f));
     m.materials.push_back(colour("Glass", 0.5f, 0.7f, 0.9f));
     m.meshes.push_back({});
     MeshSpec& mesh = m.meshes[0];
     mesh.name = "car";
-    const double bodyX = 1.5, bodyY = 0.45, bottom = -0.3, waist = 0.05;
-    const double roofFront = 0.6, roofBack = -0.8, roofY = 0.4, roof = 0.45;
+    const double bodyX = kCarHalfLength, bodyY = kCarHalfWidth, bottom = kCarBottom, waist = kCarWaist;
+    const double roofFront = kCarHalfLength - kCarNose, roofBack = -kCarHalfLength + kCarTail;
+    const double roofY = kCarHalfWidth - kCarRoofInset, roof = kCarRoof;
     // b: bottom corners, w: waist corners, t: roof corners; index 0..3 around (-x-y, +x-y,
     // +x+y, -x+y).
     int b[4], w[4], t[4];
@@ -303,15 +323,46 @@ ModelSpec test1() {
 
 // ---- Terrain -----------------------------------------------------------------------------
 
-/// Grid of the terrain (m): x from kTerrainX0 in kTerrainCellsX steps of kTerrainStep, y
-/// likewise.
-constexpr double kTerrainX0 = -28.0;
-constexpr double kTerrainY0 = -12.0;
-constexpr int kTerrainCellsX = 52;
-constexpr int kTerrainCellsY = 38;
-constexpr double kTerrainStep = 1.0;
+/// Extent of the terrain (m). Grid lines run every kFineStep over the middle, where the scene
+/// stands, and every kCoarseStep over the banks around it.
+constexpr double kTerrainX0 = -48.0;
+constexpr double kTerrainX1 = 44.0;
+constexpr double kTerrainY0 = -30.0;
+constexpr double kTerrainY1 = 44.0;
+constexpr double kFineX0 = -30.0;
+constexpr double kFineX1 = 26.0;
+constexpr double kFineY0 = -14.0;
+constexpr double kFineY1 = 28.0;
+constexpr double kFineStep = 1.0;
+constexpr double kCoarseStep = 2.0;
+/// The bank round the edge: a quadratic rise over the last kBankWidth metres to kBankHeight
+/// at the edge, so that whatever rolls or is thrown outwards comes back.
+constexpr double kBankWidth = 16.0;
+constexpr double kBankHeight = 10.0;
 /// Metres per repeat of the checker texture.
 constexpr double kCheckerTile = 4.0;
+
+/// The car's lane along y = kLaneY: a flat floor kLaneHalfWidth to either side of its middle
+/// between two low ridges kRidgeHeight high with 45-degree flanks. A wheel drifting out of
+/// the lane meets a flank and is turned back, so the car keeps heading along the lane after
+/// what it meets has turned it a little. The ridges run from kRidgeX0 to kRidgeX1 with ramps
+/// kRidgeRamp long at both ends; past kRidgeX1 the ground is open for the box stack and what
+/// falls off it, and low ridges let a fallen box slide out of the lane.
+constexpr double kLaneY = 15.0;
+constexpr double kLaneHalfWidth = 2.5;
+constexpr double kRidgeHeight = 0.6;
+constexpr double kRidgeX0 = -28.0;
+constexpr double kRidgeX1 = -7.0;
+constexpr double kRidgeRamp = 2.0;
+/// The ravine under the rope bridge of dominoes (x = 7, y = 6.5 to 20): kRavineDepth deep
+/// between kRavineX0 and kRavineX1 and between kRavineY0 and kRavineY1, its walls kRavineWall
+/// wide.
+constexpr double kRavineX0 = 5.0;
+constexpr double kRavineX1 = 10.0;
+constexpr double kRavineY0 = 4.0;
+constexpr double kRavineY1 = 23.0;
+constexpr double kRavineWall = 1.0;
+constexpr double kRavineDepth = 5.0;
 
 struct Rect {
     double x0, x1, y0, y1;
@@ -329,22 +380,42 @@ double distanceToRect(double x, double y, const Rect& r) {
 }
 
 double terrainHeight(double x, double y) {
-    // Ravine under the rope bridge of dominoes (x = 7, y = 6.5 to 20): floor at -5 over
-    // x 5..9, y 5..22, walls one metre wide.
-    double ravine = -5.0 * plateau(x, 4.0, 10.0, 1.0) * plateau(y, 4.0, 23.0, 1.0);
+    double ravine = -kRavineDepth * plateau(x, kRavineX0, kRavineX1, kRavineWall) *
+                    plateau(y, kRavineY0, kRavineY1, kRavineWall);
     // Shallow flat dip under the seesaw: the wedge's base lies at -0.3.
     double dip = -0.3 * plateau(x, 10.0, 21.0, 1.0) * plateau(y, 1.0, 7.5, 1.0);
-    // Gentle relief, faded out within 3 m of the flat places: the car's track and the box
+    // Gentle relief, faded out within 3 m of the flat places: the car's lane and the box
     // stack, the spinning top, the ravine and the seesaw.
     const Rect flat[] = {
-        {-28.0, 1.0, 11.0, 19.0}, {-3.0, 3.0, 4.0, 10.0}, {3.0, 11.0, 3.0, 24.0}, {10.0, 22.0, 0.0, 8.5}};
+        {-30.0, 1.0, 10.0, 20.0}, {-3.0, 3.0, 4.0, 10.0}, {3.0, 11.0, 3.0, 24.0}, {10.0, 22.0, 0.0, 8.5}};
     double nearest = 1e9;
     for (const Rect& r : flat) {
         nearest = std::min(nearest, distanceToRect(x, y, r));
     }
     double fade = std::clamp(nearest / 3.0, 0.0, 1.0);
     double relief = 0.6 * std::sin(0.35 * x + 0.4) * std::sin(0.3 * y + 1.1) * fade;
-    return ravine + dip + relief;
+    double ridges = kRidgeHeight *
+                    plateau(std::fabs(y - kLaneY), kLaneHalfWidth, kLaneHalfWidth + 2.0 * kRidgeHeight, kRidgeHeight) *
+                    plateau(x, kRidgeX0, kRidgeX1, kRidgeRamp);
+    double toEdge = std::min({x - kTerrainX0, kTerrainX1 - x, y - kTerrainY0, kTerrainY1 - y});
+    double rise = std::clamp(1.0 - toEdge / kBankWidth, 0.0, 1.0);
+    return ravine + dip + relief + ridges + kBankHeight * rise * rise;
+}
+
+/// Grid lines from `from` to `to`: every kCoarseStep outside [fine0, fine1], every kFineStep
+/// inside.
+std::vector<double> gridLines(double from, double to, double fine0, double fine1) {
+    std::vector<double> lines;
+    for (double v = from; v < fine0; v += kCoarseStep) {
+        lines.push_back(v);
+    }
+    for (double v = fine0; v < fine1; v += kFineStep) {
+        lines.push_back(v);
+    }
+    for (double v = fine1; v <= to; v += kCoarseStep) {
+        lines.push_back(v);
+    }
+    return lines;
 }
 
 ModelSpec terrain() {
@@ -355,16 +426,16 @@ ModelSpec terrain() {
     MeshSpec& mesh = m.meshes[0];
     mesh.name = "terrain";
     mesh.textured = true;
-    const int columns = kTerrainCellsX + 1;
-    for (int j = 0; j <= kTerrainCellsY; ++j) {
-        for (int i = 0; i <= kTerrainCellsX; ++i) {
-            double x = kTerrainX0 + kTerrainStep * i;
-            double y = kTerrainY0 + kTerrainStep * j;
+    const std::vector<double> xs = gridLines(kTerrainX0, kTerrainX1, kFineX0, kFineX1);
+    const std::vector<double> ys = gridLines(kTerrainY0, kTerrainY1, kFineY0, kFineY1);
+    const int columns = static_cast<int>(xs.size());
+    for (double y : ys) {
+        for (double x : xs) {
             mesh.add({x, y, terrainHeight(x, y)}, x / kCheckerTile, y / kCheckerTile);
         }
     }
-    for (int j = 0; j < kTerrainCellsY; ++j) {
-        for (int i = 0; i < kTerrainCellsX; ++i) {
+    for (int j = 0; j + 1 < static_cast<int>(ys.size()); ++j) {
+        for (int i = 0; i + 1 < columns; ++i) {
             int v00 = j * columns + i;
             int v10 = v00 + 1;
             int v01 = v00 + columns;

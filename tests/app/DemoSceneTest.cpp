@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AppTestUtil.h"
+#include "TerrainHeightMap.h"
 #include "TestUtil.h"
 #include "app/PhysicsDemoApp.h"
 #include "app/StateDocument.h"
@@ -29,37 +30,6 @@ constexpr int kSegmentCount = 8;
 /// Rest gap between chain segments' attachment points (m).
 constexpr float kChainGap = 0.5f;
 
-/// Height of the terrain under (x, y): the highest face whose projection on the xy plane
-/// holds the point. False when no face lies under it (the point is off the terrain).
-bool terrainHeight(const Polyhedron& terrain, float x, float y, float& height) {
-    bool found = false;
-    std::vector<VECTOR> corners;
-    for (size_t f = 0; f < terrain.faces.size(); ++f) {
-        const VECTOR& n = terrain.faces[f].normal;
-        if (std::fabs(n.z) < 1e-4f) {
-            continue;
-        }
-        terrain.facePolygon(static_cast<int>(f), corners);
-        // Crossing test in the xy plane.
-        bool inside = false;
-        for (size_t i = 0, j = corners.size() - 1; i < corners.size(); j = i++) {
-            const VECTOR& a = corners[i];
-            const VECTOR& b = corners[j];
-            if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) {
-                inside = !inside;
-            }
-        }
-        if (!inside) {
-            continue;
-        }
-        const VECTOR& c = corners[0];
-        float z = c.z - (n.x * (x - c.x) + n.y * (y - c.y)) / n.z;
-        height = found ? std::max(height, z) : z;
-        found = true;
-    }
-    return found;
-}
-
 bool finite(const VECTOR& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -75,7 +45,7 @@ TEST(DemoScene, TwentySecondsShowWhatTheSceneIsFor) {
     HeadlessApp<PhysicsDemoApp> demo;
     const std::vector<WorldObject*>& objects = demo->objects();
     ASSERT_EQ(objects.size(), 32u);
-    const Polyhedron& terrain = demo->staticObject()->shape;
+    const TerrainHeightMap terrain(demo->staticObject()->shape);
     WorldObject* car = objects[kCar];
     std::vector<TRANSFORM> fixedPoses;
     std::vector<RigidBody*> fixedBodies;
@@ -141,7 +111,7 @@ TEST(DemoScene, TwentySecondsShowWhatTheSceneIsFor) {
             ASSERT_TRUE(finite(p) && finite(b.linearVelocity) && finite(b.angularVelocity))
                 << o->name << " at frame " << frame;
             float ground = 0.0f;
-            bool onTerrain = terrainHeight(terrain, p.x, p.y, ground);
+            bool onTerrain = terrain.heightAt(p.x, p.y, ground);
             if (!onTerrain || p.z <= ground) {
                 leftTerrain =
                     o->name + " at frame " + std::to_string(frame) + " is at (" + std::to_string(p.x) + ", " +
@@ -184,12 +154,8 @@ TEST(DemoScene, TwentySecondsShowWhatTheSceneIsFor) {
     }
     // The top still spins.
     EXPECT_GT(std::fabs(demo->top->body->angularVelocity.z), 10.0f);
-    // Every body stays on the terrain. Known to fail with the current assets (the car flips on
-    // the fallen boxes and drives off the terrain's edge): reported as a skip, not hidden, until
-    // the terrain and the car are tuned.
-    if (!leftTerrain.empty()) {
-        GTEST_SKIP() << "known fault, body left the terrain: " << leftTerrain;
-    }
+    // Every body stays on the terrain.
+    EXPECT_TRUE(leftTerrain.empty()) << leftTerrain;
 }
 
 TEST(DemoScene, SameRunSameHash) {

@@ -74,7 +74,7 @@ const MovingAsset kMovingAssets[] = {
     {"domino.3ds", {-0.75f, -0.75f, -0.25f}, {0.75f, 0.75f, 0.25f}},
     {"segment.3ds", {-0.4f, -0.4f, -1.5f}, {0.4f, 0.4f, 1.5f}},
     {"wheel.3ds", {-0.7f, -0.3f, -0.7f}, {0.7f, 0.3f, 0.7f}},
-    {"car.3ds", {-1.5f, -0.45f, -0.3f}, {1.5f, 0.45f, 0.45f}},
+    {"car.3ds", {-2.3f, -0.6f, -0.45f}, {2.3f, 0.6f, 1.6f}},
     {"sphere.3ds", {-1, -1, -1}, {1, 1, 1}},
     {"wedge.3ds", {-0.8f, -1, -0.3f}, {0.8f, 1, 0.75f}},
     {"plank.3ds", {-4.5f, -1, -0.25f}, {4.5f, 1, 0.25f}},
@@ -171,7 +171,7 @@ TEST(Assets, TheTerrainLiesUnderEverySpawnPointWithTheFlatPlacesTheSceneNeeds) {
     ASSERT_EQ(terrain.meshes.size(), 1u);
     const Mesh& ground = *terrain.meshes[0];
     EXPECT_GE(ground.triangles.size(), 2000u);
-    EXPECT_LE(ground.triangles.size(), 8000u);
+    EXPECT_LE(ground.triangles.size(), 10000u);
     ASSERT_NE(ground.triangles[0].material, nullptr);
     ASSERT_NE(ground.triangles[0].material->texture, nullptr);
     EXPECT_EQ(ground.texCoords.size(), ground.points.size());
@@ -188,9 +188,9 @@ TEST(Assets, TheTerrainLiesUnderEverySpawnPointWithTheFlatPlacesTheSceneNeeds) {
         ASSERT_GT(n.z, 0.1f);
     }
 
-    // Flat ground at z = 0 along the car's track and under the box stack.
+    // Flat ground at z = 0 along the car's lane and under the box stack.
     for (float x = -23.0f; x <= 0.0f; x += 0.5f) {
-        for (float y = 12.0f; y <= 18.0f; y += 0.5f) {
+        for (float y = 13.0f; y <= 17.0f; y += 0.5f) {
             ASSERT_EQ(heightAt(ground, x, y), 0.0f) << x << ", " << y;
         }
     }
