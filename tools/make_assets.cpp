@@ -268,7 +268,7 @@ ModelSpec wedge() {
 /// bottom, its roof and how far the roof's front edge stands back from the nose. The wheels
 /// stand 1.4 off the centre along x and 1.1 across, their hubs 0.2 below it, 0.7 in radius.
 /// The body is longer than the wheelbase, so that what lies in the lane meets its nose before
-/// the wheels, which would climb it; as tall as a box of the stack, so that it pushes a box
+/// the wheels, which would climb it; taller than a box of the stack, so that it pushes a box
 /// square rather than kicking its foot from under it; upright in front, so that it pushes
 /// rather than lifts; and low, so that nothing slides under it. It keeps 0.2 m from the
 /// wheels' inner faces, more than the two skins of the shrunk shapes.
