@@ -2,38 +2,10 @@
 // geometry clean-up's console report kept out of the test log.
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <memory>
 
+#include "QuietStdout.h"
 #include "collision/CollisionPools.h"
-
-/// Sends standard output to /dev/null while it lives.
-class QuietStdout {
-public:
-    QuietStdout() {
-        std::fflush(stdout);
-        saved = dup(STDOUT_FILENO);
-        std::FILE* devNull = std::fopen("/dev/null", "w");
-        if (devNull != nullptr) {
-            dup2(fileno(devNull), STDOUT_FILENO);
-            std::fclose(devNull);
-        }
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        if (saved >= 0) {
-            dup2(saved, STDOUT_FILENO);
-            close(saved);
-        }
-    }
-    QuietStdout(const QuietStdout&) = delete;
-    QuietStdout& operator=(const QuietStdout&) = delete;
-
-private:
-    int saved = -1;
-};
 
 /// A headless application of type App on pools of its own, started (scene built).
 template <typename App>

@@ -8,11 +8,10 @@
 //
 // No body may fall through the terrain: every second, each moving body over the terrain is at
 // most 1 m below its surface. A body may leave over the terrain's edge, though: the car's drive
-// grows by 1 N every second without end (60 N at the start, some 1700 N at the end, 35 times
-// the car's weight), and a car pushed that hard climbs any bank and flies off, throwing what it
+// grows by 1 N every second without end (60 N at the start, some 1700 N at the end, 17 times
+// the weight of car and wheels), and a car pushed that hard climbs any bank and flies off, throwing what it
 // meets. Such bodies are reported with the frame they left, not counted as faults.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "QuietStdout.h"
 #include "TerrainHeightMap.h"
 #include "app/PhysicsDemoApp.h"
 #include "collision/CollisionPools.h"
@@ -37,31 +37,6 @@ constexpr float kFrameDt = 1.0f / 60.0f;
 constexpr float kBelowTerrainAllowance = 1.0f;
 /// Frames between two checks of the bodies against the terrain: one second.
 constexpr int kTerrainCheckFrames = 60;
-
-/// Sends standard output (the shape builds' console report) to /dev/null while it lives.
-class QuietStdout {
-public:
-    QuietStdout() {
-        std::fflush(stdout);
-        saved = dup(STDOUT_FILENO);
-        if (std::FILE* devNull = std::fopen("/dev/null", "w")) {
-            dup2(fileno(devNull), STDOUT_FILENO);
-            std::fclose(devNull);
-        }
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        if (saved >= 0) {
-            dup2(saved, STDOUT_FILENO);
-            close(saved);
-        }
-    }
-    QuietStdout(const QuietStdout&) = delete;
-    QuietStdout& operator=(const QuietStdout&) = delete;
-
-private:
-    int saved = -1;
-};
 
 bool finite(const VECTOR& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
