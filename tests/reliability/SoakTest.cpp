@@ -9,8 +9,9 @@
 // No body may fall through the terrain: every second, each moving body over the terrain is at
 // most 1 m below its surface. A body may leave over the terrain's edge, though: the car's drive
 // grows by 1 N every second without end (60 N at the start, some 1700 N at the end, 17 times
-// the weight of car and wheels), and a car pushed that hard climbs any bank and flies off, throwing what it
-// meets. Such bodies are reported with the frame they left, not counted as faults.
+// the weight of car and wheels), and a car pushed that hard climbs any bank and flies off,
+// throwing what it meets. Such bodies are reported with the frame they left, not counted as
+// faults.
 #include <gtest/gtest.h>
 
 #include <algorithm>
