@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/Quat.h"
+#include "core/RigidBody.h"
 #include "core/Vector.h"
 
 inline ::testing::AssertionResult near(const VECTOR& a, const VECTOR& b, float tol = 1e-5f) {
@@ -21,4 +24,16 @@ inline ::testing::AssertionResult near(const QUAT& a, const QUAT& b, float tol =
     }
     return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs ("
                                          << b.x << ", " << b.y << ", " << b.z << ", " << b.w << ") beyond " << tol;
+}
+
+/// Every coordinate of v is a finite number.
+inline bool finite(const VECTOR& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+/// The body's committed pose and velocities are finite numbers.
+inline bool finiteState(const RigidBody& b) {
+    const QUAT& q = b.transform.orientation;
+    return finite(b.transform.position) && finite(b.linearVelocity) && finite(b.angularVelocity) &&
+           std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }

@@ -1,11 +1,7 @@
 // The real arx-demo binary: exit codes, the state document on standard output, signals, and
 // one windowed run under the X server of the test environment.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,98 +11,9 @@
 #include <string>
 #include <vector>
 
-#ifndef ARX_DEMO_PATH
-#error "ARX_DEMO_PATH must name the arx-demo binary"
-#endif
+#include "DemoProcess.h"
 
 namespace {
-
-struct Outcome {
-    int exitCode = -1;  // -1 when the process did not exit normally
-    std::string out;    // standard output
-    std::string err;    // standard error
-};
-
-/// How the program is started besides its arguments.
-struct Launch {
-    std::string directory;           // working directory; empty: the current one
-    bool withoutDisplay = false;     // DISPLAY and WAYLAND_DISPLAY removed
-    bool stopOnFirstOutput = false;  // SIGTERM once the program has written anything
-};
-
-void drain(int fd, std::string& into) {
-    char buf[4096];
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n > 0) {
-        into.append(buf, static_cast<size_t>(n));
-    }
-}
-
-Outcome runDemo(const std::vector<std::string>& arguments, const Launch& launch = Launch()) {
-    int outPipe[2];
-    int errPipe[2];
-    Outcome run;
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
-        return run;
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(outPipe[1], STDOUT_FILENO);
-        dup2(errPipe[1], STDERR_FILENO);
-        close(outPipe[0]);
-        close(errPipe[0]);
-        if (!launch.directory.empty() && chdir(launch.directory.c_str()) != 0) {
-            _exit(127);
-        }
-        if (launch.withoutDisplay) {
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
-        }
-        std::vector<char*> argv;
-        std::string program = ARX_DEMO_PATH;
-        argv.push_back(program.data());
-        std::vector<std::string> args = arguments;
-        for (std::string& a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(outPipe[1]);
-    close(errPipe[1]);
-    bool signalled = false;
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    int open = 2;
-    while (open > 0) {
-        if (poll(fds, 2, -1) < 0) {
-            break;
-        }
-        for (pollfd& p : fds) {
-            if (p.fd < 0 || (p.revents & (POLLIN | POLLHUP)) == 0) {
-                continue;
-            }
-            std::string& into = p.fd == outPipe[0] ? run.out : run.err;
-            size_t before = into.size();
-            drain(p.fd, into);
-            if (into.size() == before) {
-                close(p.fd);
-                p.fd = -1;
-                --open;
-            }
-        }
-        if (launch.stopOnFirstOutput && !signalled && !run.out.empty()) {
-            kill(pid, SIGTERM);
-            signalled = true;
-        }
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) {
-        run.exitCode = WEXITSTATUS(status);
-    }
-    return run;
-}
 
 /// The value of "key": in a state document (up to the next ',' or '}').
 std::string field(const std::string& doc, const std::string& key) {
@@ -139,18 +46,18 @@ bool readRgbPng(const std::string& path, int& width, int& height, std::vector<un
 }  // namespace
 
 TEST(Cli, UsageErrorsHelpAndMissingAssets) {
-    Outcome unknown = runDemo({"--headless", "--bogus"});
+    DemoRun unknown = runDemo({"--headless", "--bogus"});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_TRUE(unknown.out.empty());
     EXPECT_NE(unknown.err.substr(0, unknown.err.find('\n')).find("--bogus"), std::string::npos)
         << unknown.err;
     EXPECT_NE(unknown.err.find("Usage: arx-demo"), std::string::npos);
 
-    Outcome badValue = runDemo({"--headless", "--frames", "ten"});
+    DemoRun badValue = runDemo({"--headless", "--frames", "ten"});
     EXPECT_EQ(badValue.exitCode, 2);
     EXPECT_NE(badValue.err.substr(0, badValue.err.find('\n')).find("ten"), std::string::npos) << badValue.err;
 
-    Outcome help = runDemo({"--help"});
+    DemoRun help = runDemo({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("Usage: arx-demo"), std::string::npos);
     EXPECT_TRUE(help.err.empty());
@@ -158,7 +65,7 @@ TEST(Cli, UsageErrorsHelpAndMissingAssets) {
     std::filesystem::path empty =
         std::filesystem::temp_directory_path() / ("arx-cli-" + std::to_string(getpid()));
     std::filesystem::create_directories(empty);
-    Outcome noAssets = runDemo({"--headless"}, {empty.string(), false, false});
+    DemoRun noAssets = runDemo({"--headless"}, {empty.string(), false, false});
     std::filesystem::remove_all(empty);
     EXPECT_EQ(noAssets.exitCode, 4);
     EXPECT_EQ(std::count(noAssets.err.begin(), noAssets.err.end(), '\n'), 1) << noAssets.err;
@@ -166,7 +73,7 @@ TEST(Cli, UsageErrorsHelpAndMissingAssets) {
 }
 
 TEST(Cli, NoDisplayWithoutHeadlessExitsThree) {
-    Outcome noDisplay = runDemo({"--frames", "1"}, {"", true, false});
+    DemoRun noDisplay = runDemo({"--frames", "1"}, {"", true, false});
     EXPECT_EQ(noDisplay.exitCode, 3);
     EXPECT_EQ(std::count(noDisplay.err.begin(), noDisplay.err.end(), '\n'), 1) << noDisplay.err;
     EXPECT_NE(noDisplay.err.find("--headless"), std::string::npos);
@@ -174,8 +81,8 @@ TEST(Cli, NoDisplayWithoutHeadlessExitsThree) {
 
 TEST(Cli, HeadlessStateDocumentIsReproducible) {
     const std::vector<std::string> args = {"--headless", "--run", "--frames", "30", "--state", "-"};
-    Outcome first = runDemo(args);
-    Outcome second = runDemo(args);
+    DemoRun first = runDemo(args);
+    DemoRun second = runDemo(args);
     ASSERT_EQ(first.exitCode, 0) << first.err;
     ASSERT_EQ(second.exitCode, 0) << second.err;
     // The document comes last on standard output, after the console lines.
@@ -194,7 +101,7 @@ TEST(Cli, HeadlessStateDocumentIsReproducible) {
 TEST(Cli, SigtermEndsTheRunLikeEsc) {
     std::string state =
         (std::filesystem::temp_directory_path() / ("arx-sig-" + std::to_string(getpid()) + ".json")).string();
-    Outcome run = runDemo({"--headless", "--run", "--frames", "1000000", "--state", state}, {"", true, true});
+    DemoRun run = runDemo({"--headless", "--run", "--frames", "1000000", "--state", state}, {"", true, true});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     std::FILE* f = std::fopen(state.c_str(), "rb");
     ASSERT_NE(f, nullptr);
@@ -230,7 +137,7 @@ TEST(Cli, BadAssetFilesCostOneWarningEach) {
             std::fputs("not an image\n", f);
             std::fclose(f);
         }
-        Outcome run =
+        DemoRun run =
             runDemo({"--headless", "--run", "--frames", "10", "--state", "-"}, {dir.string(), true, false});
         std::filesystem::remove_all(dir);
         EXPECT_EQ(run.exitCode, 0);
@@ -247,7 +154,7 @@ TEST(Cli, WindowedRunSavesAScreenshot) {
     }
     std::string shot =
         (std::filesystem::temp_directory_path() / ("arx-shot-" + std::to_string(getpid()) + ".png")).string();
-    Outcome run = runDemo({"--run", "--frames", "120", "--screenshot", shot});
+    DemoRun run = runDemo({"--run", "--frames", "120", "--screenshot", shot});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     int width = 0;
     int height = 0;

@@ -30,10 +30,6 @@ constexpr int kSegmentCount = 8;
 /// Rest gap between chain segments' attachment points (m).
 constexpr float kChainGap = 0.5f;
 
-bool finite(const VECTOR& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 bool boxesTouch(const WorldObject& a, const WorldObject& b) {
     return a.aabbMin.x <= b.aabbMax.x && b.aabbMin.x <= a.aabbMax.x && a.aabbMin.y <= b.aabbMax.y &&
            b.aabbMin.y <= a.aabbMax.y && a.aabbMin.z <= b.aabbMax.z && b.aabbMin.z <= a.aabbMax.z;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 
+#include "TestUtil.h"
 #include "collision/CollisionPools.h"
 #include "collision/CollisionScene.h"
 #include "collision/SweepBroadPhase.h"
@@ -31,16 +32,6 @@ constexpr float kLevelRise = 2.1f;
 constexpr int kSteps = 60;
 /// Sink below its resting height that a supported box may show (m).
 constexpr float kRestTolerance = 0.3f;
-
-bool finite(const VECTOR& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-bool finiteState(const RigidBody& b) {
-    const QUAT& q = b.transform.orientation;
-    return finite(b.transform.position) && finite(b.linearVelocity) && finite(b.angularVelocity) &&
-           std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
-}
 
 TEST(Capacity, BodiesBeyondEveryCapacityAreRefusedAndTheSceneRunsOn) {
     auto pools = std::make_unique<CollisionPools>();

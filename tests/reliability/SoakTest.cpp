@@ -23,6 +23,7 @@
 
 #include "QuietStdout.h"
 #include "TerrainHeightMap.h"
+#include "TestUtil.h"
 #include "app/PhysicsDemoApp.h"
 #include "collision/CollisionPools.h"
 #include "core/RigidBody.h"
@@ -38,16 +39,6 @@ constexpr float kFrameDt = 1.0f / 60.0f;
 constexpr float kBelowTerrainAllowance = 1.0f;
 /// Frames between two checks of the bodies against the terrain: one second.
 constexpr int kTerrainCheckFrames = 60;
-
-bool finite(const VECTOR& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-bool finiteState(const RigidBody& b) {
-    const QUAT& q = b.transform.orientation;
-    return finite(b.transform.position) && finite(b.linearVelocity) && finite(b.angularVelocity) &&
-           std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
-}
 
 /// Largest use of one pool over the run.
 struct PoolPeak {

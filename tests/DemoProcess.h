@@ -1,5 +1,5 @@
 // The arx-demo binary run as a child process, and the reading of its state document: the
-// tests of this folder judge the program by what a user sees, its exit code, its lines on
+// tests that use it judge the program by what a user sees, its exit code, its lines on
 // standard error and the document it writes.
 #pragma once
 
