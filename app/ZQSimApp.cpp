@@ -108,7 +108,7 @@ void ZQSimApp::update(float dt) {
     }
     // World step: solve, collide, and commit when running.
     if (simulationEnabled) {
-        physics.step(dt, paused, showCollisionDetails, frame, debugDraw());
+        physics.step(dt, paused, showCollisionDetails, debugDraw());
     }
     // A single step leaves the simulation paused.
     if (stepRequested) {

@@ -151,10 +151,10 @@ void CollisionManager::removeAllPairs() {
     prunePairs(false);
 }
 
-void CollisionManager::updateAll(DebugDraw* renderer, World& world, bool paused, bool showDetails, int frame) {
+void CollisionManager::updateAll(DebugDraw* renderer, World& world, float dt, bool paused, bool showDetails) {
     pairCount = 0;
     for (CollisionPair* pair = pairs; pair != nullptr; pair = pair->nextInManager) {
-        updatePair(*pair, renderer, world, paused, frame);
+        updatePair(*pair, renderer, world, dt, paused);
         ++pairCount;
         if (showDetails && renderer != nullptr && (pair->objectA->selected || pair->objectB->selected)) {
             drawPair(*pair, renderer);

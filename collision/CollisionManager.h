@@ -45,13 +45,13 @@ public:
     /// Drops every pair (scene reset): their contacts end and leave the world at the next
     /// committed step.
     virtual void removeAllPairs();
-    /// Narrow phase of one pair.
-    virtual void updatePair(CollisionPair& pair, DebugDraw* renderer, World& world, bool paused, int frame) {
+    /// Narrow phase of one pair; dt is the step's length (s).
+    virtual void updatePair(CollisionPair& pair, DebugDraw* renderer, World& world, float dt, bool paused) {
         (void)pair;
         (void)renderer;
         (void)world;
+        (void)dt;
         (void)paused;
-        (void)frame;
     }
 
     /// Confirms the pair of a and b for this frame, creating it when it is new.
@@ -62,7 +62,7 @@ public:
     /// with their testers.
     void prunePairs(bool paused);
     /// Tests every pair and counts them; draws details of pairs with a selected object.
-    void updateAll(DebugDraw* renderer, World& world, bool paused, bool showDetails, int frame);
+    void updateAll(DebugDraw* renderer, World& world, float dt, bool paused, bool showDetails);
     /// Turns one contact (world points and normals, normalB = -normalA) into constraints in a
     /// slot of the pair, unless the pair holds it already. False when nothing was added.
     bool addContact(World& world, CollisionPair& pair, const VECTOR& pointA, const VECTOR& normalA,

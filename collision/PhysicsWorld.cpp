@@ -23,7 +23,18 @@ void PhysicsWorld::setStaticObject(WorldObject* object) {
 
 void PhysicsWorld::addMovingObject(WorldObject* object) { objects.push_back(object); }
 
-void PhysicsWorld::removeAllPairs() { movingManager.removeAllPairs(); }
+void PhysicsWorld::removeAllPairs() {
+    movingManager.removeAllPairs();
+    staticManager.removeAllPairs();
+    // The dropped pairs ended their contacts; they leave the world now, not at the next
+    // committed step: their anchors belong to the poses before the reset, and a solve on
+    // them would throw the bodies apart.
+    world.removeDeadConstraints();
+    movingManager.dropDeadReferences();
+    staticManager.dropDeadReferences();
+    movingManager.reclaimConstraints();
+    staticManager.reclaimConstraints();
+}
 
 void PhysicsWorld::resetTimings() {
     solveMs = 0.0;
@@ -33,7 +44,7 @@ void PhysicsWorld::resetTimings() {
     timedSteps = 0;
 }
 
-void PhysicsWorld::step(float dt, bool paused, bool showCollisionDetails, int frame, DebugDraw* renderer) {
+void PhysicsWorld::step(float dt, bool paused, bool showCollisionDetails, DebugDraw* renderer) {
     Clock::time_point t0 = Clock::now();
 
     // Solve: predicted velocities and poses from the committed state, also while paused.
@@ -48,8 +59,8 @@ void PhysicsWorld::step(float dt, bool paused, bool showCollisionDetails, int fr
     Clock::time_point t2 = Clock::now();
 
     // Narrow phases: contacts found now are solved from the next step on.
-    movingManager.updateAll(renderer, world, paused, showCollisionDetails, frame);
-    staticManager.updateAll(renderer, world, paused, showCollisionDetails, frame);
+    movingManager.updateAll(renderer, world, dt, paused, showCollisionDetails);
+    staticManager.updateAll(renderer, world, dt, paused, showCollisionDetails);
     Clock::time_point t3 = Clock::now();
 
     if (!paused) {

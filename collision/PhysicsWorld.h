@@ -33,13 +33,14 @@ public:
     /// Appends a moving object (with its body) to the list the broad phases sweep. Its body is
     /// added to the world by the caller (World::addBody).
     void addMovingObject(WorldObject* object);
-    /// Scene reset: drops every moving pair; their contacts end and leave the world at the
-    /// next committed step. Static pairs stay.
+    /// Scene reset: drops every pair of both managers and takes their contact and friction
+    /// constraints out of the world at once, so that the next step starts without contacts,
+    /// like the first step after start.
     void removeAllPairs();
 
-    /// One frame of the world: see the order above. dt in seconds; `frame` is handed to the
-    /// managers; a null renderer draws nothing.
-    void step(float dt, bool paused, bool showCollisionDetails, int frame, DebugDraw* renderer);
+    /// One frame of the world: see the order above. dt in seconds; a null renderer draws
+    /// nothing.
+    void step(float dt, bool paused, bool showCollisionDetails, DebugDraw* renderer);
 
     /// Pairs tested by the last step, both managers.
     int pairCount() const { return movingManager.pairCount + staticManager.pairCount; }

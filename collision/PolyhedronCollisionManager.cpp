@@ -41,17 +41,16 @@ bool PolyhedronCollisionManager::onNewPair(CollisionPair& pair, WorldObject* obj
     return true;
 }
 
-void PolyhedronCollisionManager::updatePair(CollisionPair& pair, DebugDraw* renderer, World& world, bool paused,
-                                            int frame) {
+void PolyhedronCollisionManager::updatePair(CollisionPair& pair, DebugDraw* renderer, World& world, float dt,
+                                            bool paused) {
     (void)renderer;
-    (void)frame;
     ConvexPolyhedronColTester* tester = pair.convexTester;
     refreshPose(pair.objectA);
     refreshPose(pair.objectB);
 
     ConvexPolyhedronColTester::Result r = tester->findClosestFeatures(kMaxSearchSteps);
     if (r == ConvexPolyhedronColTester::Penetrating) {
-        resolvePenetration(pair, paused);
+        resolvePenetration(pair, dt, paused);
         return;
     }
 
@@ -82,7 +81,7 @@ void PolyhedronCollisionManager::updatePair(CollisionPair& pair, DebugDraw* rend
     pair.updateFrictionShares();
 }
 
-void PolyhedronCollisionManager::resolvePenetration(CollisionPair& pair, bool paused) {
+void PolyhedronCollisionManager::resolvePenetration(CollisionPair& pair, float dt, bool paused) {
     RigidBody* bodyA = pair.objectA->body;
     RigidBody* bodyB = pair.objectB->body;
     for (RigidBody* body : {bodyA, bodyB}) {
@@ -92,7 +91,7 @@ void PolyhedronCollisionManager::resolvePenetration(CollisionPair& pair, bool pa
 
     if (pair.penetrated) {
         // Still penetrating since the last test: the slower body is pushed out along the line
-        // of centres by the faster one's speed, taken as a distance.
+        // of centres by the distance the faster one covers in this step.
         VECTOR linear;
         VECTOR angular;
         bodyA->getNewVelocities(linear, angular);
@@ -105,9 +104,9 @@ void PolyhedronCollisionManager::resolvePenetration(CollisionPair& pair, bool pa
         VECTOR& posA = bodyA->newTransform.position;
         VECTOR& posB = bodyB->newTransform.position;
         if (sA < sB) {
-            posA += sB * normalise(posA - posB);
+            posA += (sB * dt) * normalise(posA - posB);
         } else {
-            posB += sA * normalise(posB - posA);
+            posB += (sA * dt) * normalise(posB - posA);
         }
     } else if (paused) {
         return;

@@ -104,11 +104,11 @@ bool StaticCollisionManager::onNewPair(CollisionPair& pair, WorldObject* objectA
     return true;
 }
 
-void StaticCollisionManager::updatePair(CollisionPair& pair, DebugDraw* renderer, World& world, bool paused,
-                                        int frame) {
+void StaticCollisionManager::updatePair(CollisionPair& pair, DebugDraw* renderer, World& world, float dt,
+                                        bool paused) {
     (void)renderer;
+    (void)dt;
     (void)paused;
-    (void)frame;
     for (WorldObject* object : {pair.objectA, pair.objectB}) {
         object->shape.pose = object->body->newTransform;
         ++object->shape.poseStamp;

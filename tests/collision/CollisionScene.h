@@ -165,7 +165,7 @@ public:
     /// Steps the world while running (or paused).
     void run(int steps, bool paused = false) {
         for (int i = 0; i < steps; ++i) {
-            physics->step(kDt, paused, false, frame, nullptr);
+            physics->step(kDt, paused, false, nullptr);
             if (!paused) {
                 ++frame;
             }

@@ -27,7 +27,7 @@ struct TwoBoxes {
     CollisionPair& frame(bool paused) {
         manager().broadPhase(s.physics->objects);
         manager().prunePairs(paused);
-        manager().updateAll(nullptr, s.physics->world, paused, false, 0);
+        manager().updateAll(nullptr, s.physics->world, 1.0f / 60.0f, paused, false);
         EXPECT_NE(manager().pairs, nullptr);
         return *manager().pairs;
     }
@@ -113,11 +113,11 @@ TEST(PolyhedronCollisionManager, PenetrationDropsThePredictionThenPushesTheSlowe
     EXPECT_EQ(pair.contactCount(), 0);
 
     // Still penetrating: the slower body (A, 0.5 m/s after halving) is also moved away from B
-    // along the line of centres by B's speed (2 m/s) taken as a distance.
+    // along the line of centres by the distance B covers in the step (2 m/s for 1/60 s).
     predict();
     boxes.frame(false);
     VECTOR u = normalise(committedA.position - committedB.position);
-    EXPECT_TRUE(near(bodyA->newTransform.position, committedA.position + 2.0f * u, 1e-5f));
+    EXPECT_TRUE(near(bodyA->newTransform.position, committedA.position + (2.0f / 60.0f) * u, 1e-5f));
     EXPECT_TRUE(near(bodyB->newTransform.position, committedB.position));
     EXPECT_TRUE(pair.penetrated);
 }

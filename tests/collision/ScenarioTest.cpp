@@ -181,8 +181,14 @@ TEST(Scenario, ExhaustedPoolsRefuseExtraPairsAndContactsAndTheWorldGoesOn) {
     }
     // Without a ground pair, the fourth bottom box has fallen through.
     EXPECT_LT(s.physics->objects[stacks - 1]->body->transform.position.z, -1.0f);
+    // A reset ends every pair of both managers and takes their contacts out of the world at
+    // once, so that no solve acts on anchors of the old poses.
     s.physics->removeAllPairs();
     EXPECT_EQ(s.physics->movingManager.pairs, nullptr);
+    EXPECT_EQ(s.physics->staticManager.pairs, nullptr);
+    EXPECT_EQ(s.physics->world.constraintCount, 0);
+    EXPECT_EQ(pools.contacts.inUse(), 0);
+    EXPECT_EQ(pools.frictions.inUse(), 0);
 }
 
 }  // namespace
