@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "constraints/DistanceConstraint.h"
 #include "constraints/WheelConstraint.h"
@@ -84,7 +85,14 @@ void PhysicsDemoApp::createScene() {
     std::copy(kExchangeXY, kExchangeXY + 16, importMatrix);
 
     // Terrain, the static object.
-    addObject("assets\\terrain.3ds", 1000.0f, VECTOR(0, 0, 0), true, false);
+    WorldObject* terrain = addObject("assets\\terrain.3ds", 1000.0f, VECTOR(0, 0, 0), true, false);
+    if (terrain != nullptr && !terrain->shape.vertices.empty()) {
+        float lowest = terrain->shape.vertices[0].position.z;
+        for (const auto& v : terrain->shape.vertices) {
+            lowest = std::min(lowest, v.position.z);
+        }
+        fallLimitZ = terrain->spawnTransform.position.z + lowest - kFallDepth;
+    }
     physics.world.gravity = VECTOR(0.0f, 0.0f, -kGravity);
 
     // Car on four wheels.
@@ -225,6 +233,21 @@ void PhysicsDemoApp::update(float dt) {
     }
     drive(dt);
     ZQSimApp::update(dt);
+    // With its drive growing without end, the car at last climbs out over the banks and falls
+    // for ever; an unattended demo starts again instead.
+    if (const WorldObject* fallen = fallenObject()) {
+        std::printf("%s fell off the terrain: the scene is reset\n", fallen->name.c_str());
+        reset();
+    }
+}
+
+const WorldObject* PhysicsDemoApp::fallenObject() const {
+    for (const WorldObject* o : physics.objects) {
+        if (o->body != nullptr && !o->body->fixed && o->body->transform.position.z < fallLimitZ) {
+            return o;
+        }
+    }
+    return nullptr;
 }
 
 void PhysicsDemoApp::draw(float dt) {

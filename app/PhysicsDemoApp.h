@@ -23,6 +23,9 @@ public:
     static constexpr float kTopSpin = 40.0f;
     /// Half the top's initial tilt about +x (rad).
     static constexpr float kTopHalfTilt = -0.05f;
+    /// A moving body this far below the terrain's lowest point has left the world, and the
+    /// scene resets itself (m).
+    static constexpr float kFallDepth = 20.0f;
     /// Number of lines of the help panel.
     static constexpr int kHelpLineCount = 20;
     /// The help panel's lines; 0 and 16 are headings.
@@ -50,8 +53,11 @@ public:
     bool showHelp = false;                  // help panel shown
     WorldObject* car = nullptr;             // the car body driven by update
     WorldObject* top = nullptr;             // the spinning top, spun up again by reset
+    float fallLimitZ = -1e30f;              // kFallDepth below the terrain's lowest point (m)
 
 private:
     /// The car's automatic drive, only while running.
     void drive(float dt);
+    /// The first moving body below fallLimitZ, or null.
+    const WorldObject* fallenObject() const;
 };

@@ -166,3 +166,30 @@ TEST(DemoScene, SameRunSameHash) {
     HeadlessApp<PhysicsDemoApp> still;
     EXPECT_NE(first, stateHash(still->world()));
 }
+
+TEST(DemoScene, ABodyFallingOffTheWorldResetsTheScene) {
+    HeadlessApp<PhysicsDemoApp> demo;
+    ASSERT_GT(demo->fallLimitZ, -100.0f);
+    demo->onChar(' ');
+    // A drive some thirty times the car's weight takes it over the banks within seconds, as
+    // the slowly growing drive does after a minute and a half.
+    demo->driveForce = 2000.0f;
+    float lowest = 0.0f;
+    int resetAt = -1;
+    for (int frame = 1; frame <= 1200 && resetAt < 0; ++frame) {
+        demo.run(1, kScenarioDt);
+        for (const WorldObject* o : demo->objects()) {
+            lowest = std::min(lowest, o->body->transform.position.z);
+        }
+        if (demo->driveForce < PhysicsDemoApp::kInitialDriveForce + 1.0f) {
+            resetAt = frame;
+        }
+    }
+    ASSERT_GT(resetAt, 0) << "the car never left the terrain";
+    EXPECT_GE(lowest, demo->fallLimitZ);
+    // The scene starts again from its spawn poses, at rest.
+    for (const WorldObject* o : demo->objects()) {
+        EXPECT_TRUE(near(o->body->transform.position, o->spawnTransform.position, 1e-6f)) << o->name;
+        EXPECT_EQ(lengthSq(o->body->linearVelocity), 0.0f) << o->name;
+    }
+}

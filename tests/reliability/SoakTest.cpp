@@ -8,10 +8,10 @@
 //
 // No body may fall through the terrain: every second, each moving body over the terrain is at
 // most 1 m below its surface. A body may leave over the terrain's edge, though: the car's drive
-// grows by 1 N every second without end (60 N at the start, some 1700 N at the end, 17 times
-// the weight of car and wheels), and a car pushed that hard climbs any bank and flies off,
-// throwing what it meets. Such bodies are reported with the frame they left, not counted as
-// faults.
+// grows by 1 N every second until the car climbs a bank and flies off, throwing what it
+// meets; once a body falls 20 m below the terrain's lowest point the scene resets itself, so
+// the soak goes through many resets. Bodies seen off the terrain are reported with the frame
+// they left, not counted as faults.
 #include <gtest/gtest.h>
 
 #include <algorithm>
