@@ -241,7 +241,7 @@ ModelSpec sphere() {
 
 ModelSpec wedge() {
     // A prism along y with a triangular section: base 1.6 wide at z = -0.3 (the ground
-    // under the seesaw lies at -0.3), ridge at z = 0.75 where the plank rests.
+    // under the seesaw lies at -0.3), ridge at z = 0.5 where the plank rests.
     ModelSpec m;
     m.materials.push_back(wood());
     m.meshes.push_back({});
@@ -253,7 +253,7 @@ ModelSpec wedge() {
         double y = s == 0 ? -halfLength : halfLength;
         p[s][0] = mesh.add({-0.8, y, -0.3});
         p[s][1] = mesh.add({0.8, y, -0.3});
-        p[s][2] = mesh.add({0.0, y, 0.75});
+        p[s][2] = mesh.add({0.0, y, 0.5});
     }
     mesh.outwardPolygon({p[0][0], p[0][1], p[0][2]}, 0, kFlat);
     mesh.outwardPolygon({p[1][0], p[1][1], p[1][2]}, 0, kFlat);
@@ -595,7 +595,10 @@ int main(int argc, char** argv) {
         {"terrain.3ds", terrain()},
         {"box.3ds", box({1.0, 1.0, 1.0}, 2.0)},
         {"domino.3ds", box({0.75, 0.75, 0.25}, 1.5)},
-        {"plank.3ds", box({4.5, 1.0, 0.25}, 2.0)},
+        // A plank 1 m thick: its inner shape, 0.7 m after the skins, stays thick enough that the
+        // heavy cone, landing at some 18 m/s, is caught by a contact rather than sinking in
+        // (a thin plank stuck in the cone and the light cone was never thrown).
+        {"plank.3ds", box({4.5, 1.0, 0.5}, 2.0)},
         {"wedge.3ds", wedge()},
         {"car.3ds", car()},
         {"wheel.3ds",

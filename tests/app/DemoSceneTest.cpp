@@ -27,6 +27,8 @@ constexpr int kFirstBox = 5;
 constexpr int kBoxCount = 4;
 constexpr int kFirstSegment = 21;
 constexpr int kSegmentCount = 8;
+constexpr int kLightCone = 19;
+constexpr int kDrum = 29;
 /// Rest gap between chain segments' attachment points (m).
 constexpr float kChainGap = 0.5f;
 
@@ -171,25 +173,52 @@ TEST(DemoScene, ABodyFallingOffTheWorldResetsTheScene) {
     HeadlessApp<PhysicsDemoApp> demo;
     ASSERT_GT(demo->fallLimitZ, -100.0f);
     demo->onChar(' ');
-    // A drive some thirty times the car's weight takes it over the banks within seconds, as
-    // the slowly growing drive does after a minute and a half.
-    demo->driveForce = 2000.0f;
+    demo.run(30, kScenarioDt);
+    // The drum, moved out past the terrain's edge, falls with nothing under it, as the car
+    // does once its growing drive takes it over the banks.
+    WorldObject* drum = demo->objects()[kDrum];
+    ASSERT_NE(drum->name.find("cylinder"), std::string::npos);
+    TRANSFORM beyond = drum->body->transform;
+    beyond.position = VECTOR(80.0f, 0.0f, 5.0f);
+    drum->body->setTransform(beyond);
     float lowest = 0.0f;
     int resetAt = -1;
-    for (int frame = 1; frame <= 1200 && resetAt < 0; ++frame) {
+    for (int frame = 1; frame <= 600 && resetAt < 0; ++frame) {
+        const int before = demo->frame;
         demo.run(1, kScenarioDt);
         for (const WorldObject* o : demo->objects()) {
             lowest = std::min(lowest, o->body->transform.position.z);
         }
-        if (demo->driveForce < PhysicsDemoApp::kInitialDriveForce + 1.0f) {
+        if (demo->frame < before) {
             resetAt = frame;
         }
     }
-    ASSERT_GT(resetAt, 0) << "the car never left the terrain";
+    ASSERT_GT(resetAt, 0) << "the scene was not reset";
     EXPECT_GE(lowest, demo->fallLimitZ);
-    // The scene starts again from its spawn poses, at rest.
+    // The scene starts again from its spawn poses, at rest (the top spun up again).
     for (const WorldObject* o : demo->objects()) {
         EXPECT_TRUE(near(o->body->transform.position, o->spawnTransform.position, 1e-6f)) << o->name;
         EXPECT_EQ(lengthSq(o->body->linearVelocity), 0.0f) << o->name;
+    }
+}
+
+TEST(DemoScene, TheHeavyConeThrowsTheLightConeOffTheSeesaw) {
+    // The heavy cone lands on the seesaw at about 0.9 s; before that the light cone lies on
+    // the plank's low end.
+    for (float rate : {60.0f, 45.0f}) {
+        SCOPED_TRACE(rate);
+        const float dt = 1.0f / rate;
+        HeadlessApp<PhysicsDemoApp> demo;
+        demo->onChar(' ');
+        WorldObject* light = demo->objects()[kLightCone];
+        ASSERT_LT(light->body->getMass(), 1.0f);
+        demo.run(static_cast<int>(0.8f * rate), dt);
+        const float resting = light->body->transform.position.z;
+        float highest = resting;
+        for (int i = 0; i < static_cast<int>(3.0f * rate); ++i) {
+            demo.run(1, dt);
+            highest = std::max(highest, light->body->transform.position.z);
+        }
+        EXPECT_GT(highest, resting + 1.0f);
     }
 }
