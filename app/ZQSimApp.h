@@ -97,6 +97,7 @@ public:
     int lastWheel = 0;                   // wheel sum at the previous input pass
     bool lastLeftButton = false;         // button states at the previous input pass
     bool lastRightButton = false;
+    int lastLeftPresses = 0;             // the Renderer's count of left presses at the previous pass
     int pressX = 0;                      // pointer when the left button went down (px)
     int pressY = 0;
     bool reAimCamera = true;             // re-aim the camera at focusPoint at the next input pass

@@ -21,12 +21,19 @@ void ZQSimApp::handleInput(float dt) {
     bool orbiting = orbitDrag(left, renderer->middleButton, renderer->leftAltDown());
 
     // Click: a press and release within kClickSlop - 1 pixels on both axes picks; a drag
-    // (orbit, tilt) selects nothing.
-    if (!lastLeftButton && left) {
+    // (orbit, tilt) selects nothing. A press that the window reported since the last pass counts
+    // even when it was released again before this one: a quick click on a slow frame.
+    bool pressed = renderer->leftPresses != lastLeftPresses;
+    lastLeftPresses = renderer->leftPresses;
+    if (pressed) {
+        pressX = renderer->leftPressX;
+        pressY = renderer->leftPressY;
+    } else if (!lastLeftButton && left) {
         pressX = x;
         pressY = y;
     }
-    if (lastLeftButton && !left && std::abs(pressX - x) < kClickSlop && std::abs(pressY - y) < kClickSlop) {
+    if ((lastLeftButton || pressed) && !left && std::abs(pressX - x) < kClickSlop &&
+        std::abs(pressY - y) < kClickSlop) {
         selection = pick(*renderer, physics.objects, x, y);
     }
 

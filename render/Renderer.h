@@ -148,6 +148,9 @@ public:
     bool leftButton = false;              // button states
     bool rightButton = false;
     bool middleButton = false;            //   (the middle one orbits the camera)
+    int leftPresses = 0;                  // left button presses so far, so that a press released
+    int leftPressX = 0;                   //   again before the next input pass still counts;
+    int leftPressY = 0;                   //   pointer at the last one
     int width = -1;                       // client size in pixels, from createWindow and size events
     int height = -2;
     bool fullScreen = false;              // the window covers the screen in its own video mode

@@ -240,6 +240,11 @@ void Renderer::cursorEvent(double x, double y) {
 void Renderer::buttonEvent(int button, int action) {
     if (button == GLFW_MOUSE_BUTTON_LEFT) {
         leftButton = action == GLFW_PRESS;
+        if (leftButton) {
+            ++leftPresses;
+            leftPressX = mouseX;
+            leftPressY = mouseY;
+        }
     } else if (button == GLFW_MOUSE_BUTTON_RIGHT) {
         rightButton = action == GLFW_PRESS;
     } else if (button == GLFW_MOUSE_BUTTON_MIDDLE) {

@@ -1,4 +1,5 @@
 // The shell's commands and the demo scene's set-up, headless (no window, no GL call).
+#include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -122,6 +123,41 @@ TEST_F(DemoShell, ClickSelectsAndADragOfFivePixelsDoesNot) {
             EXPECT_EQ(demo->selection, chosen);
             EXPECT_TRUE(chosen->selected);
         }
+    }
+}
+
+TEST_F(DemoShell, AClickReleasedBeforeTheNextInputPassStillPicks) {
+    // On a slow frame the window reports press and release between two passes: the button
+    // looks up at both, yet the click counts, from where the press was.
+    WorldObject* chosen = object(kCar);
+    struct Case {
+        const char* name;
+        int releaseX;
+        int releaseY;
+        bool picks;
+    };
+    const Case cases[] = {
+        {"released on the spot", 300, 200, true},
+        {"released within 4 px", 304, 196, true},
+        {"released 5 px away: a drag", 305, 200, false},
+    };
+    Renderer& r = *demo->renderer;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        demo->selection = chosen;
+        chosen->selected = true;
+        pointer(300, 200, false);
+        r.cursorEvent(300.0, 200.0);
+        r.buttonEvent(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS);
+        r.cursorEvent(c.releaseX, c.releaseY);
+        r.buttonEvent(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE);
+        demo->handleInput(0.0f);
+        // Without a window a pick finds nothing, so a click clears the selection.
+        EXPECT_EQ(demo->selection == nullptr, c.picks);
+        // The next pass sees no new press: nothing more happens.
+        demo->selection = chosen;
+        demo->handleInput(0.0f);
+        EXPECT_EQ(demo->selection, chosen);
     }
 }
 
