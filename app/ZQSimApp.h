@@ -59,7 +59,7 @@ public:
     void update(float dt) override;
     void draw(float dt) override;
     void onChar(int ch) override;
-    /// Home: the camera's start view (the eye and the focus that start left).
+    /// Home: back to the start view, the eye and the focus that start recorded.
     void onHomeKey() override;
     bool wantsQuit() override;
 

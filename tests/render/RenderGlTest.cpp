@@ -262,10 +262,11 @@ TEST_F(RendererGl, FillLightShowsTheShadowedSideAndLeavesTheLitSideAsItWas) {
     cube.model.meshes.push_back(cubeMesh(1.0f, nullptr));
     const std::vector<Light> keyOnly = renderer->lights;
     const TRANSFORM litView = renderer->getCamera();
-    // From below and behind, the view centre falls on the bottom face, turned away from the key
-    // light: n . l = -1/sqrt(3), while it faces the fill light at 1/sqrt(3).
-    const TRANSFORM shadowView = lookAt(VECTOR(-4, -5, -6), VECTOR(0, 0, 1), VECTOR(0, 0, 0));
-    const float nl = 1.0f / std::sqrt(3.0f);
+    // From the far side, the view centre falls on the -x face, turned away from the key light
+    // (n . l = -1/sqrt(3)) and towards the fill light, which shines from (-10, -10, -5):
+    // n . f = 2/3.
+    const TRANSFORM shadowView = lookAt(VECTOR(-6, -2, 1), VECTOR(0, 0, 1), VECTOR(0, 0, 0));
+    const float nf = 2.0f / 3.0f;
 
     renderer->setCamera(shadowView);
     Frame dark = drawObject(cube);
@@ -277,14 +278,13 @@ TEST_F(RendererGl, FillLightShowsTheShadowedSideAndLeavesTheLitSideAsItWas) {
     Frame litKeyOnly = drawObject(cube);
 
     const Rgb ambientOnly{toByte(0.5f * 0.1f), toByte(0.5f * 0.1f), toByte(0.5f * 0.3f)};
-    const Rgb withFill{toByte(0.5f * 0.1f + 0.5f * kFillDiffuse[0] * nl),
-                       toByte(0.5f * 0.1f + 0.5f * kFillDiffuse[1] * nl),
-                       toByte(0.5f * 0.3f + 0.5f * kFillDiffuse[2] * nl)};
+    const Rgb withFill{toByte(0.5f * 0.1f + 0.5f * kFillDiffuse[0] * nf),
+                       toByte(0.5f * 0.1f + 0.5f * kFillDiffuse[1] * nf),
+                       toByte(0.5f * 0.3f + 0.5f * kFillDiffuse[2] * nf)};
     EXPECT_TRUE(sameColour(dark.at(kWidth / 2, kHeight / 2), ambientOnly, kTol));
     EXPECT_TRUE(sameColour(filled.at(kWidth / 2, kHeight / 2), withFill, kTol));
-    // The faces turned away differ from each other by their angle to the fill: the shape shows.
     EXPECT_GT(filled.differingPixels(dark), 20000);
-    // Seen from the lit side, the fill changes no pixel.
+    // The top and the faces towards the key light, all that the lit view shows: no pixel changes.
     EXPECT_EQ(litWithFill.differingPixels(litKeyOnly), 0);
 }
 

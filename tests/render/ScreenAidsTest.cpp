@@ -160,7 +160,7 @@ TEST(SelectionMark, BoxIsTheModelBoxWidenedAndPlacedAtTheObjectsPose) {
     EXPECT_EQ(edges.size(), 12u);
 }
 
-TEST(SceneLights, FillShinesExactlyAgainstTheKeyLightWithoutAmbientOrHighlights) {
+TEST(SceneLights, FillLightsTheFacesTheKeyLightLeavesDarkAndSparesTheLitOnes) {
     std::vector<Light> lights = sceneLights();
     ASSERT_EQ(lights.size(), 2u);
     const Light& key = lights[0];
@@ -169,16 +169,41 @@ TEST(SceneLights, FillShinesExactlyAgainstTheKeyLightWithoutAmbientOrHighlights)
     EXPECT_EQ(key.type, kDirectionalLight);
     EXPECT_FLOAT_EQ(key.ambient[2], 0.3f);
     EXPECT_FLOAT_EQ(key.diffuse[2], 0.5f);
-    // Directional lights shine along their local +z: the fill's is the key's reversed, so a face
-    // lit by the key (n . l > 0) gets nothing from the fill, and every face turned away gets some.
-    const VECTOR keyDirection = toWorldDirection(key.transform, VECTOR(0, 0, 1));
-    const VECTOR fillDirection = toWorldDirection(fill.transform, VECTOR(0, 0, 1));
-    EXPECT_TRUE(near(fillDirection, keyDirection * -1.0f, 1e-6f));
     EXPECT_EQ(fill.type, kDirectionalLight);
+    // No ambient or highlight: it adds nothing to the faces it does not face. Dimmer than the key.
+    float fillSum = 0.0f;
+    float keySum = 0.0f;
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(fill.ambient[i], 0.0f);
         EXPECT_EQ(fill.specular[i], 0.0f);
         EXPECT_GT(fill.diffuse[i], 0.0f);
-        EXPECT_LT(fill.diffuse[i], key.diffuse[i] + 0.001f);
+        fillSum += fill.diffuse[i];
+        keySum += key.diffuse[i];
+    }
+    EXPECT_LT(fillSum, 0.75f * keySum);
+
+    // Directional lights shine along their local +z; a face n gets n . (towards the light).
+    const VECTOR toKey = toWorldDirection(key.transform, VECTOR(0, 0, 1)) * -1.0f;
+    const VECTOR toFill = toWorldDirection(fill.transform, VECTOR(0, 0, 1)) * -1.0f;
+    struct Case {
+        const char* name;
+        VECTOR normal;
+        bool lit;     // by the key light
+        bool filled;  // by the fill light
+    };
+    const float r = 1.0f / std::sqrt(3.0f);
+    const Case cases[] = {
+        {"top face: key only", {0, 0, 1}, true, false},
+        {"faces towards the key: key only", {1, 0, 0}, true, false},
+        {"a gentle slope away from the key: key only", normalise(VECTOR(-0.2f, -0.2f, 1)), true, false},
+        {"a slope the key light grazes: fill only", normalise(VECTOR(-1, -1, 2)), false, true},
+        {"faces away from the key: fill only", {-1, 0, 0}, false, true},
+        {"straight away from the key: fill only", {-r, -r, -r}, false, true},
+        {"bottom face: fill only", {0, 0, -1}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(dot(c.normal, toKey) > 1e-6f, c.lit);
+        EXPECT_EQ(dot(c.normal, toFill) > 1e-6f, c.filled);
     }
 }
