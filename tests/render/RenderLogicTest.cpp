@@ -13,6 +13,7 @@
 
 #include "TestUtil.h"
 #include "app/Application.h"
+#include "core/WorldObject.h"
 #include "geometry/PngLoader.h"
 #include "render/DebugGeometry.h"
 #include "render/OverlayLayout.h"
@@ -328,6 +329,11 @@ TEST(RendererHeadless, DrawingWithoutAWindowChangesNothing) {
     r.drawPlane(VECTOR(), VECTOR(0, 0, 1));
     r.drawText(0, 0, "Constraints: %i", 3);
     r.drawOverlay("PAUSED", nullptr, 0);
+    r.drawCornerText(" 60.0 fps");
+    WorldObject selected(nullptr);
+    selected.model.boxMin = VECTOR(-1, -1, -1);
+    selected.model.boxMax = VECTOR(1, 1, 1);
+    r.drawSelectionMark(selected);
     r.pollEvents();
     r.present();
     EXPECT_EQ(mesh.displayList, 0);
