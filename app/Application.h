@@ -9,5 +9,7 @@ public:
     virtual void draw(float dt) { (void)dt; }
     /// A typed character (after the window's own handling of Esc, N and R).
     virtual void onChar(int ch) { (void)ch; }
+    /// The Home key: put the camera back where it started.
+    virtual void onHomeKey() {}
     virtual bool wantsQuit() { return false; }
 };

@@ -38,6 +38,8 @@ const char* const PhysicsDemoApp::kHelpLines[kHelpLineCount] = {
     "Left click      Select an object",
     "f               Focus selected object",
     "Left Alt + drag Orbit camera (left mouse button)",
+    "Middle drag     Orbit camera (no key needed)",
+    "Home            Camera back to its start view",
     "Mouse wheel     Zoom",
     "Right button    Hold to push selected object",
     "B               Collision display",
@@ -281,6 +283,7 @@ void PhysicsDemoApp::present(float dt) {
     r.drawText(0, kCounterLineY[1], "Pairs: %i", physics.pairCount());
     r.drawText(0, kCounterLineY[2], "Static Vert Tests: %i", physics.staticManager.vertexTests);
     r.drawOverlay(paused ? kPausedText : kRunningText, showHelp ? kHelpLines : nullptr,
-                  showHelp ? kHelpLineCount : 0);
+                  showHelp ? kHelpLineCount : 0, kHelpHeadings);
+    drawFigures();
     ZQSimApp::present(dt);
 }

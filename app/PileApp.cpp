@@ -136,5 +136,6 @@ void PileApp::present(float dt) {
     r.drawText(0, kCounterLineY[1], "Pairs: %i", physics.pairCount());
     r.drawText(0, kCounterLineY[2], "Static Vert Tests: %i", physics.staticManager.vertexTests);
     r.drawOverlay(paused ? kPausedText : kRunningText, nullptr, 0);
+    drawFigures();
     ZQSimApp::present(dt);
 }

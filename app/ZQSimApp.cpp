@@ -5,24 +5,9 @@
 #include "core/RigidBody.h"
 #include "core/WorldObject.h"
 #include "render/Renderer.h"
+#include "render/SceneLights.h"
 
 namespace {
-
-/// The one light of every application: directional, shining from (10, 10, 10) to the origin.
-Light sceneLight() {
-    Light light;
-    light.type = kDirectionalLight;
-    const float ambient[4] = {0.1f, 0.1f, 0.3f, 1.0f};
-    const float diffuse[4] = {1.0f, 1.0f, 0.5f, 1.0f};
-    const float specular[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    for (int i = 0; i < 4; ++i) {
-        light.ambient[i] = ambient[i];
-        light.diffuse[i] = diffuse[i];
-        light.specular[i] = specular[i];
-    }
-    light.transform = lookAt(VECTOR(10, 10, 10), VECTOR(1, 0, 0), VECTOR(0, 0, 0));
-    return light;
-}
 
 bool ownerSelected(const RigidBody* body) {
     return body != nullptr && body->owner != nullptr && body->owner->selected;
@@ -40,6 +25,8 @@ void ZQSimApp::start() {
     physics.world.renderer = debugDraw();
     createScene();
     initDisplay();
+    homeEye = renderer->getCamera().position;
+    homeFocus = focusPoint;
 }
 
 DebugDraw* ZQSimApp::debugDraw() const {
@@ -85,7 +72,9 @@ void ZQSimApp::initDisplay() {
         // The result is left to the entry point, which reports a missing window.
         renderer->createWindow(kWindowWidth, kWindowHeight, kColorBits, false);
     }
-    renderer->lights.push_back(sceneLight());
+    for (const Light& light : sceneLights()) {
+        renderer->lights.push_back(light);
+    }
     // Aim at the first moving object; the first input pass re-aims at focusPoint anyway.
     VECTOR target;
     if (!physics.objects.empty()) {
@@ -96,6 +85,7 @@ void ZQSimApp::initDisplay() {
 }
 
 void ZQSimApp::update(float dt) {
+    Clock::time_point frameStart = Clock::now();
     // A requested single step always advances exactly 1/60 s.
     if (stepRequested) {
         dt = kSingleStepDt;
@@ -106,10 +96,21 @@ void ZQSimApp::update(float dt) {
         renderer->beginFrame();
         handleInput(dt);
     }
-    // World step: solve, collide, and commit when running.
+    // World step: solve, collide, and commit when running. Its time and the frame's wall time
+    // feed the figures on screen only.
+    Clock::time_point stepStart = Clock::now();
     if (simulationEnabled) {
         physics.step(dt, paused, showCollisionDetails, debugDraw());
+        if (!paused) {
+            simulatedSeconds += dt;
+        }
     }
+    Clock::time_point stepEnd = Clock::now();
+    if (lastUpdateStart != Clock::time_point()) {
+        frameStats.addFrame(std::chrono::duration<double>(frameStart - lastUpdateStart).count(),
+                            std::chrono::duration<double, std::milli>(stepEnd - stepStart).count());
+    }
+    lastUpdateStart = frameStart;
     // A single step leaves the simulation paused.
     if (stepRequested) {
         stepRequested = false;
@@ -146,6 +147,16 @@ void ZQSimApp::draw(float dt) {
         }
         c->draw();
     }
+    // Last, over everything, so that it shows in every view mode.
+    if (selection != nullptr) {
+        r.drawSelectionMark(*selection);
+    }
+}
+
+void ZQSimApp::drawFigures() {
+    char line[kFiguresLineSize];
+    formatFigures(line, sizeof line, frameStats.figures(), simulatedSeconds, paused);
+    renderer->drawCornerText(line);
 }
 
 void ZQSimApp::present(float dt) {
@@ -155,6 +166,7 @@ void ZQSimApp::present(float dt) {
 
 void ZQSimApp::reset() {
     frame = 0;
+    simulatedSeconds = 0.0;
     physics.removeAllPairs();
     for (int i = 0; i < physics.world.bodyCount; ++i) {
         physics.world.bodies[i]->resetMotion();

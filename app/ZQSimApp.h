@@ -9,6 +9,7 @@
 // for draw or present.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "app/StateDocument.h"
 #include "collision/PhysicsWorld.h"
 #include "core/Vector.h"
+#include "render/FrameStats.h"
 
 class CollisionPools;
 class Constraint;
@@ -57,6 +59,8 @@ public:
     void update(float dt) override;
     void draw(float dt) override;
     void onChar(int ch) override;
+    /// Home: back to the start view, the eye and the focus that start recorded.
+    void onHomeKey() override;
     bool wantsQuit() override;
 
     // The shell's own operations.
@@ -93,6 +97,7 @@ public:
     int lastWheel = 0;                   // wheel sum at the previous input pass
     bool lastLeftButton = false;         // button states at the previous input pass
     bool lastRightButton = false;
+    int lastLeftPresses = 0;             // the Renderer's count of left presses at the previous pass
     int pressX = 0;                      // pointer when the left button went down (px)
     int pressY = 0;
     bool reAimCamera = true;             // re-aim the camera at focusPoint at the next input pass
@@ -102,11 +107,20 @@ public:
     WorldObject* selection = nullptr;    // the selected object
     VECTOR viewDirection;                // unit direction from the eye to focusPoint
     VECTOR focusPoint;                   // the point the camera orbits and looks at
+    VECTOR homeEye;                      // the eye and the focus when the display opened,
+    VECTOR homeFocus;                    //   restored by the Home key
     PhysicsWorld physics;                // bodies, constraints, gravity, managers, objects, terrain
     int frame = 0;                       // updates run while not paused since the last reset
+    double simulatedSeconds = 0.0;       // time committed by the world since the last reset (s)
+    FrameStats frameStats;               // frame rate and step time for the figures on screen
     bool headless;                       // no window and no GL calls
 
 protected:
+    /// Room for the line of figures (bytes).
+    static constexpr int kFiguresLineSize = 96;
+    /// The frame rate, the world step's time per frame and the simulated time in the top-right
+    /// corner (averaged as FrameStats says), for a demo's present.
+    void drawFigures();
     /// Registers a built object as a moving object or as the static one and gives it a body
     /// (the last two steps of addModel, for objects built in code).
     void registerObject(WorldObject* object, bool dynamic);
@@ -119,6 +133,9 @@ protected:
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    Clock::time_point lastUpdateStart;    // start of the previous update; none before the first
     SceneArena<WorldObject> objectStore;  // every object of the scene, in creation order
     SceneArena<RigidBody> bodyStore;      // every body, in creation order
     std::vector<std::shared_ptr<Constraint>> sceneConstraints;  // the scene's own constraints

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "app/ZQSimApp.h"
+#include "core/Transform.h"
 #include "core/WorldObject.h"
 #include "render/CameraControl.h"
 #include "render/Renderer.h"
@@ -17,25 +18,44 @@ void ZQSimApp::handleInput(float dt) {
     int dx = x - lastMouseX;
     int dy = y - lastMouseY;
     int dWheel = wheel - lastWheel;
-    bool altKey = renderer->leftAltDown();
+    bool orbiting = orbitDrag(left, renderer->middleButton, renderer->leftAltDown());
 
     // Click: a press and release within kClickSlop - 1 pixels on both axes picks; a drag
-    // (orbit, tilt) selects nothing.
-    if (!lastLeftButton && left) {
+    // (orbit, tilt) selects nothing. A press that the window reported since the last pass counts
+    // even when it was released again before this one: a quick click on a slow frame.
+    bool pressed = renderer->leftPresses != lastLeftPresses;
+    lastLeftPresses = renderer->leftPresses;
+    if (pressed) {
+        pressX = renderer->leftPressX;
+        pressY = renderer->leftPressY;
+    } else if (!lastLeftButton && left) {
         pressX = x;
         pressY = y;
     }
-    if (lastLeftButton && !left && std::abs(pressX - x) < kClickSlop && std::abs(pressY - y) < kClickSlop) {
+    if ((lastLeftButton || pressed) && !left && std::abs(pressX - x) < kClickSlop &&
+        std::abs(pressY - y) < kClickSlop) {
         selection = pick(*renderer, physics.objects, x, y);
     }
 
-    controlCamera(*renderer, focusPoint, viewDirection, reAimCamera, dx, dy, dWheel, left, altKey);
+    controlCamera(*renderer, focusPoint, viewDirection, reAimCamera, dx, dy, dWheel, orbiting);
 
     lastMouseX = x;
     lastMouseY = y;
     lastWheel = wheel;
     lastLeftButton = left;
     lastRightButton = right;
+}
+
+void ZQSimApp::onHomeKey() {
+    if (renderer == nullptr) {
+        return;
+    }
+    // As at the start: only the eye is placed, the next input pass aims it at the focus.
+    focusPoint = homeFocus;
+    TRANSFORM eye;
+    eye.position = homeEye;
+    renderer->setCamera(eye);
+    reAimCamera = true;
 }
 
 void ZQSimApp::onChar(int ch) {

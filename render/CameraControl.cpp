@@ -65,13 +65,13 @@ VECTOR zoomEye(const VECTOR& eye, int dWheel) {
 }
 
 CameraMove moveCamera(const VECTOR& eye, const VECTOR& focus, bool reAimCamera, int dx, int dy, int dWheel,
-                      bool leftButton, bool altKey) {
+                      bool orbiting) {
     CameraMove m{eye, reAimCamera};
-    if (leftButton && dx != 0 && altKey) {
+    if (orbiting && dx != 0) {
         m.eye = orbitEye(m.eye, focus, dx);
         m.reAim = true;
     }
-    if (leftButton && dy != 0 && altKey) {
+    if (orbiting && dy != 0) {
         m.eye = tiltEye(m.eye, focus, dy);
         m.reAim = true;
     }
@@ -83,9 +83,9 @@ CameraMove moveCamera(const VECTOR& eye, const VECTOR& focus, bool reAimCamera, 
 }
 
 void controlCamera(Renderer& renderer, VECTOR& focusPoint, VECTOR& viewDirection, bool& reAimCamera, int dx,
-                   int dy, int dWheel, bool leftButton, bool altKey) {
-    CameraMove m = moveCamera(renderer.getCamera().position, focusPoint, reAimCamera, dx, dy, dWheel,
-                              leftButton, altKey);
+                   int dy, int dWheel, bool orbiting) {
+    CameraMove m =
+        moveCamera(renderer.getCamera().position, focusPoint, reAimCamera, dx, dy, dWheel, orbiting);
     if (m.reAim) {
         TRANSFORM t = lookAt(m.eye, kUp, focusPoint);
         t.scale = VECTOR(1.0f, 1.0f, 1.0f);

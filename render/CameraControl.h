@@ -40,20 +40,26 @@ VECTOR tiltEye(const VECTOR& eye, const VECTOR& focus, int dy);
 /// it would come within kMinEyeDistance of the origin or to z <= 0.
 VECTOR zoomEye(const VECTOR& eye, int dWheel);
 
+/// The pointer's motion orbits and tilts the camera: a left drag with the left Alt key held,
+/// or a middle drag on its own (many window managers take Alt + drag for moving windows).
+inline bool orbitDrag(bool leftButton, bool middleButton, bool altKey) {
+    return (leftButton && altKey) || middleButton;
+}
+
 /// Result of one input pass of the camera control.
 struct CameraMove {
     VECTOR eye;  // new eye position
     bool reAim;  // the camera must be re-aimed at the focus (changed, or the wheel moved)
 };
-/// Orbit and tilt (left button with Alt held), then zoom, from the eye's current position.
+/// Orbit and tilt (while `orbiting`, see orbitDrag), then zoom, from the eye's current position.
 CameraMove moveCamera(const VECTOR& eye, const VECTOR& focus, bool reAimCamera, int dx, int dy, int dWheel,
-                      bool leftButton, bool altKey);
+                      bool orbiting);
 
 /// Orbit, tilt and zoom the renderer's camera from one input pass's pointer motion (px),
-/// wheel change (units) and button and Alt states; re-aims it at focusPoint when anything
-/// changed or reAimCamera was set, updates viewDirection, and clears reAimCamera.
+/// wheel change (units) and whether the motion orbits (orbitDrag); re-aims it at focusPoint
+/// when anything changed or reAimCamera was set, updates viewDirection, and clears reAimCamera.
 void controlCamera(Renderer& renderer, VECTOR& focusPoint, VECTOR& viewDirection, bool& reAimCamera, int dx,
-                   int dy, int dWheel, bool leftButton, bool altKey);
+                   int dy, int dWheel, bool orbiting);
 
 /// Tests the segment start -> end against the box as six faces of two triangles each
 /// (x = min.x, y = max.y, x = max.x, y = min.y, z = max.z, z = min.z); t is the crossing

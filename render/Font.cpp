@@ -28,6 +28,10 @@ constexpr int kAnsiTableFirst = 128;
 constexpr int kAnsiTableLast = 159;
 /// First printable character code; codes below it draw an empty cell.
 constexpr int kFirstPrintable = 32;
+/// The character whose advance stands for every character's.
+constexpr int kAdvanceSample = 'M';
+
+float builtAdvance = 0.0f;
 /// Pending GL errors discarded before the lists are built (each call returns one).
 constexpr int kMaxStaleErrors = 16;
 /// 26.6 fixed point: FreeType sizes and advances are in 1/64 pixel.
@@ -79,6 +83,10 @@ GlyphBitmap renderGlyph(FT_Face face, unsigned cp) {
 }
 
 }  // namespace
+
+float fontAdvance() {
+    return builtAdvance;
+}
 
 const char* findFontFile() {
     for (const char* path : kFontFiles) {
@@ -139,6 +147,9 @@ bool buildFontLists(const char* fontPath) {
     static const GLubyte kNoInk = 0;
     for (int code = 0; code < kFontGlyphCount; ++code) {
         GlyphBitmap g = renderGlyph(face, ansiToUnicode(code));
+        if (code == kAdvanceSample) {
+            builtAdvance = g.advance;
+        }
         glNewList(kFontListBase + static_cast<unsigned>(code), GL_COMPILE);
         glBitmap(g.width, g.rows, g.xOrigin, g.yOrigin, g.advance, 0.0f,
                  g.bits.empty() ? &kNoInk : g.bits.data());

@@ -19,6 +19,10 @@ unsigned ansiToUnicode(int code);
 /// The Windows-1252 code of a Unicode code point, or -1 when the page has none.
 int unicodeToAnsi(unsigned codepoint);
 
+/// Horizontal advance of the characters of the font built last (px; the font is monospace),
+/// 0 before a font is built: the width of a line of text is its length times this.
+float fontAdvance();
+
 /// Rasterises the font file at a 20-pixel cell and compiles one bitmap display list per
 /// character code at kFontListBase. Needs a current GL context. False when the file cannot be
 /// read or GL reports an error.

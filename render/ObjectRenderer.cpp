@@ -48,6 +48,10 @@ void Renderer::beginFrame() {
     glCullFace(GL_BACK);
     glEnable(GL_CULL_FACE);
     glEnable(GL_LIGHTING);
+    // Lights beyond the list stay dark, also when the list has shrunk since the last frame.
+    for (int i = static_cast<int>(lights.size()); i < kMaxLights; ++i) {
+        glDisable(static_cast<GLenum>(GL_LIGHT0 + i));
+    }
     for (int i = 0; i < static_cast<int>(lights.size()) && i < kMaxLights; ++i) {
         const Light& light = lights[i];
         const GLenum id = static_cast<GLenum>(GL_LIGHT0 + i);

@@ -1,6 +1,7 @@
-// Screen text and the translucent help and status panels.
+// Screen text and the translucent help, status and corner panels.
 #include <GL/gl.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,45 @@ void fillRect(const PixelRect& r) {
     glVertex2i(r.right, r.bottom);
     glVertex2i(r.left, r.bottom);
     glEnd();
+}
+
+/// Saves the GL state and sets up translucent flat drawing in client pixels (origin top-left,
+/// y down) with the font's lists; returns the matrix mode for endPanels.
+GLint beginPanels(int width, int height) {
+    GLint matrixMode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_FOG);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+
+    // One unit per pixel, origin top-left, y down.
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glListBase(kFontListBase);
+    return matrixMode;
+}
+
+/// Restores what beginPanels saved.
+void endPanels(GLint matrixMode) {
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(static_cast<GLenum>(matrixMode));
+    glPopAttrib();
 }
 
 }  // namespace
@@ -59,40 +99,19 @@ void Renderer::drawText(int x, int y, const char* format, ...) {
     glPopAttrib();
 }
 
-void Renderer::drawOverlay(const char* statusText, const char* const* helpLines, int helpLineCount) {
+void Renderer::drawOverlay(const char* statusText, const char* const* helpLines, int helpLineCount,
+                           std::span<const int> headings) {
     OverlayLayout layout = overlayLayout(width, height, helpLines != nullptr, helpLineCount);
     if (!hasWindow() || !layout.visible) {
         return;
     }
-    GLint matrixMode = GL_MODELVIEW;
-    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_FOG);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-
-    // One unit per pixel, origin top-left, y down.
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glListBase(kFontListBase);
+    GLint matrixMode = beginPanels(width, height);
 
     if (layout.showHelp) {
         glColor4f(kPanelColor[0], kPanelColor[1], kPanelColor[2], kPanelAlpha);
         fillRect(layout.helpPanel);
         for (int i = 0; i < helpLineCount; ++i) {
-            const float* c = isHelpHeading(i) ? kHeadingColor : kPanelTextColor;
+            const float* c = isHelpHeading(i, headings) ? kHeadingColor : kPanelTextColor;
             glColor3f(c[0], c[1], c[2]);
             glRasterPos2i(kPanelTextLeft, helpLineBaseline(i));
             callFontLists(helpLines[i] != nullptr ? helpLines[i] : "");
@@ -104,10 +123,21 @@ void Renderer::drawOverlay(const char* statusText, const char* const* helpLines,
     glRasterPos2i(layout.statusTextX, layout.statusTextY);
     callFontLists(statusText != nullptr ? statusText : "");
 
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(static_cast<GLenum>(matrixMode));
-    glPopAttrib();
+    endPanels(matrixMode);
+}
+
+void Renderer::drawCornerText(const char* text) {
+    if (!hasWindow() || width <= 0 || height <= 0 || text == nullptr) {
+        return;
+    }
+    const int textWidth =
+        static_cast<int>(std::lround(fontAdvance() * static_cast<float>(std::strlen(text))));
+    CornerPanelLayout layout = cornerPanelLayout(width, textWidth);
+    GLint matrixMode = beginPanels(width, height);
+    glColor4f(kPanelColor[0], kPanelColor[1], kPanelColor[2], kPanelAlpha);
+    fillRect(layout.panel);
+    glColor3f(kPanelTextColor[0], kPanelTextColor[1], kPanelTextColor[2]);
+    glRasterPos2i(layout.textX, layout.textY);
+    callFontLists(text);
+    endPanels(matrixMode);
 }

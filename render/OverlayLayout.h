@@ -3,6 +3,8 @@
 // frame of the orthographic projection that drawOverlay sets up.
 #pragma once
 
+#include <span>
+
 /// Offset added to drawText's y before the mapping to the window (half-pixels): the
 /// baseline of a line drawn at y lies (y + 35) / 2 pixels below the top.
 inline constexpr int kTextBaselineOffset = 35;
@@ -27,7 +29,17 @@ inline constexpr int kStatusPanelTopFromBottom = 46;
 inline constexpr int kStatusPanelBottomFromBottom = 8;
 /// Baseline of the status text above the bottom edge (px).
 inline constexpr int kStatusBaselineFromBottom = 20;
-/// Help lines drawn in the heading colour.
+/// The corner panel (one line of figures) keeps kPanelMargin from the right edge and spans from
+/// this many pixels below the top ...
+inline constexpr int kCornerPanelTop = 8;
+/// ... to this many: the status panel's height.
+inline constexpr int kCornerPanelBottom = 46;
+/// Baseline of the corner panel's text below the top (px): where it sits in the status panel.
+inline constexpr int kCornerTextBaseline = 34;
+/// Gap between either side of the text and the panel's edges (px).
+inline constexpr int kPanelTextPadding = 16;
+/// Help lines drawn in the heading colour unless the caller names its own: those of a
+/// 20-line panel whose debug keys come last.
 inline constexpr int kHelpHeadingLines[2] = {0, 16};
 
 /// Panel fill colour and its opacity.
@@ -67,13 +79,37 @@ inline OverlayLayout overlayLayout(int width, int height, bool haveHelpLines, in
     return l;
 }
 
+struct CornerPanelLayout {
+    PixelRect panel;
+    int textX;  // raster position of the text (baseline)
+    int textY;
+};
+
+/// The corner panel for a line of textWidth pixels in a window width pixels wide: against the
+/// top-right corner, and from kPanelMargin on when the window is too narrow for all of it (the
+/// text then runs on past the panel's right edge: its start stays on screen).
+inline CornerPanelLayout cornerPanelLayout(int width, int textWidth) {
+    int right = width - kPanelMargin;
+    int left = right - textWidth - 2 * kPanelTextPadding;
+    if (left < kPanelMargin) {
+        left = kPanelMargin;
+    }
+    return {
+        {left, kCornerPanelTop, right, kCornerPanelBottom}, left + kPanelTextPadding, kCornerTextBaseline};
+}
+
 /// Baseline of help line i (px from the top).
 inline int helpLineBaseline(int i) {
     return kHelpFirstBaseline + kHelpLineStep * i;
 }
 
-inline bool isHelpHeading(int i) {
-    return i == kHelpHeadingLines[0] || i == kHelpHeadingLines[1];
+inline bool isHelpHeading(int i, std::span<const int> headings = kHelpHeadingLines) {
+    for (int h : headings) {
+        if (i == h) {
+            return true;
+        }
+    }
+    return false;
 }
 
 /// drawText's raster position in normalized device coordinates: (x / width - 1,

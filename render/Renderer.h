@@ -19,9 +19,11 @@
 #include "geometry/Model.h"
 #include "geometry/ResourceRegistry.h"
 #include "render/Light.h"
+#include "render/OverlayLayout.h"
 
 struct GLFWwindow;
 class Application;
+class WorldObject;
 
 /// Title of the program's window.
 inline constexpr const char* kWindowTitle = "ARX Physics Demo";
@@ -63,8 +65,9 @@ public:
 
     // Window events, called by the window system's callbacks (public so that tests can feed them).
 
-    /// A key event (GLFW key code and action): F1 types 'h' on its first press, Esc and the other
-    /// keys that type control characters are passed to the character handling.
+    /// A key event (GLFW key code and action): F1 types 'h' on its first press, Home asks the
+    /// application for the camera's start view on its first press, Esc and the other keys that
+    /// type control characters are passed to the character handling.
     void keyEvent(int key, int action);
     /// A typed character. Follows the key event of the same key stroke, whose auto-repeat flag it
     /// inherits.
@@ -84,8 +87,12 @@ public:
     /// One printf-style line in the current colour; its baseline lies (y + 35) / 2 pixels below
     /// the top, starting x / 2 pixels from the left.
     void drawText(int x, int y, const char* format, ...) __attribute__((format(printf, 4, 5)));
-    /// The bottom status panel and, when helpLines is given and helpLineCount > 0, the help panel.
-    void drawOverlay(const char* statusText, const char* const* helpLines, int helpLineCount);
+    /// The bottom status panel and, when helpLines is given and helpLineCount > 0, the help panel
+    /// with the lines numbered in headings drawn as headings.
+    void drawOverlay(const char* statusText, const char* const* helpLines, int helpLineCount,
+                     std::span<const int> headings = kHelpHeadingLines);
+    /// One line on a panel like the status panel's in the top-right corner (the frame figures).
+    void drawCornerText(const char* text);
 
     // Camera (Renderer.cpp).
 
@@ -112,6 +119,9 @@ public:
     void drawModel(Model& model, const TRANSFORM& t) override;
     /// Unit arrows along t's local axes: x red, y green, z blue.
     void drawAxes(const TRANSFORM& t);
+    /// The selection mark around the object at its drawn pose, over everything drawn so far
+    /// (SelectionMark.cpp).
+    void drawSelectionMark(const WorldObject& object);
     void plainColorMode() override;
     void setColor(float r, float g, float b) override;
     int drawMode() const override { return viewMode; }
@@ -137,6 +147,10 @@ public:
     int wheel = 0;                        // running sum of wheel deltas, 120 per notch, + away from user
     bool leftButton = false;              // button states
     bool rightButton = false;
+    bool middleButton = false;            //   (the middle one orbits the camera)
+    int leftPresses = 0;                  // left button presses so far, so that a press released
+    int leftPressX = 0;                   //   again before the next input pass still counts;
+    int leftPressY = 0;                   //   pointer at the last one
     int width = -1;                       // client size in pixels, from createWindow and size events
     int height = -2;
     bool fullScreen = false;              // the window covers the screen in its own video mode

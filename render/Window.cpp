@@ -205,6 +205,12 @@ void Renderer::keyEvent(int key, int action) {
         }
         return;
     }
+    if (key == GLFW_KEY_HOME) {
+        if (!repeat && app != nullptr) {
+            app->onHomeKey();
+        }
+        return;
+    }
     for (const ControlKey& c : kControlKeys) {
         if (c.key == key) {
             character(c.ch, repeat);
@@ -227,14 +233,22 @@ void Renderer::cursorEvent(double x, double y) {
     if (hasWindow()) {
         leftButton = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS;
         rightButton = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS;
+        middleButton = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_MIDDLE) == GLFW_PRESS;
     }
 }
 
 void Renderer::buttonEvent(int button, int action) {
     if (button == GLFW_MOUSE_BUTTON_LEFT) {
         leftButton = action == GLFW_PRESS;
+        if (leftButton) {
+            ++leftPresses;
+            leftPressX = mouseX;
+            leftPressY = mouseY;
+        }
     } else if (button == GLFW_MOUSE_BUTTON_RIGHT) {
         rightButton = action == GLFW_PRESS;
+    } else if (button == GLFW_MOUSE_BUTTON_MIDDLE) {
+        middleButton = action == GLFW_PRESS;
     }
 }
 
@@ -243,6 +257,7 @@ void Renderer::scrollEvent(double notches) {
     if (hasWindow()) {
         leftButton = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS;
         rightButton = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS;
+        middleButton = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_MIDDLE) == GLFW_PRESS;
         double x = 0.0;
         double y = 0.0;
         glfwGetCursorPos(window, &x, &y);

@@ -167,8 +167,9 @@ TEST(Cli, WindowedRunSavesAScreenshot) {
     auto pixel = [&](int x, int y) {
         return &rgb[(static_cast<size_t>(y) * 1024 + static_cast<size_t>(x)) * 3];
     };
-    // Sky: the clear colour (0.7, 0.7, 1.0) in the top right corner, above the terrain's bank.
-    const unsigned char* sky = pixel(1000, 40);
+    // Sky: the clear colour (0.7, 0.7, 1.0) near the top right corner, below the figures panel and
+    // above the terrain's bank.
+    const unsigned char* sky = pixel(1000, 60);
     EXPECT_NEAR(sky[0], 178, 3);
     EXPECT_NEAR(sky[1], 178, 3);
     EXPECT_NEAR(sky[2], 255, 3);

@@ -1,8 +1,12 @@
 // The shell's commands and the demo scene's set-up, headless (no window, no GL call).
+#include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "AppTestUtil.h"
 #include "TestUtil.h"
@@ -13,6 +17,7 @@
 #include "core/FrameClock.h"
 #include "core/RigidBody.h"
 #include "core/WorldObject.h"
+#include "render/OverlayLayout.h"
 #include "render/Renderer.h"
 
 namespace {
@@ -30,10 +35,11 @@ protected:
     HeadlessApp<PhysicsDemoApp> demo;
     WorldObject* object(int i) { return demo->objects()[static_cast<size_t>(i)]; }
     /// One input pass with the given pointer state.
-    void pointer(int x, int y, bool left) {
+    void pointer(int x, int y, bool left, bool middle = false) {
         demo->renderer->mouseX = x;
         demo->renderer->mouseY = y;
         demo->renderer->leftButton = left;
+        demo->renderer->middleButton = middle;
         demo->handleInput(0.0f);
     }
 };
@@ -120,6 +126,41 @@ TEST_F(DemoShell, ClickSelectsAndADragOfFivePixelsDoesNot) {
     }
 }
 
+TEST_F(DemoShell, AClickReleasedBeforeTheNextInputPassStillPicks) {
+    // On a slow frame the window reports press and release between two passes: the button
+    // looks up at both, yet the click counts, from where the press was.
+    WorldObject* chosen = object(kCar);
+    struct Case {
+        const char* name;
+        int releaseX;
+        int releaseY;
+        bool picks;
+    };
+    const Case cases[] = {
+        {"released on the spot", 300, 200, true},
+        {"released within 4 px", 304, 196, true},
+        {"released 5 px away: a drag", 305, 200, false},
+    };
+    Renderer& r = *demo->renderer;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        demo->selection = chosen;
+        chosen->selected = true;
+        pointer(300, 200, false);
+        r.cursorEvent(300.0, 200.0);
+        r.buttonEvent(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS);
+        r.cursorEvent(c.releaseX, c.releaseY);
+        r.buttonEvent(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE);
+        demo->handleInput(0.0f);
+        // Without a window a pick finds nothing, so a click clears the selection.
+        EXPECT_EQ(demo->selection == nullptr, c.picks);
+        // The next pass sees no new press: nothing more happens.
+        demo->selection = chosen;
+        demo->handleInput(0.0f);
+        EXPECT_EQ(demo->selection, chosen);
+    }
+}
+
 TEST_F(DemoShell, DebugKeysReachTheSelectionAndTheLastObject) {
     WorldObject* last = demo->objects().back();
     WorldObject* other = object(kLowSphere);
@@ -186,22 +227,108 @@ TEST_F(DemoShell, ResetRestoresSpawnPosesTheTopsSpinAndTheDrive) {
     EXPECT_EQ(demo->frame, 2);
 }
 
+TEST_F(DemoShell, MiddleDragOrbitsAndHomeBringsBackTheStartView) {
+    // The first input pass aims the start eye at the origin.
+    pointer(100, 100, false);
+    const TRANSFORM start = demo->renderer->getCamera();
+    EXPECT_TRUE(near(start.position, VECTOR(-26.0f, 51.4f, 30.0f), 0.0f));
+    EXPECT_TRUE(near(demo->homeEye, start.position, 0.0f));
+    EXPECT_TRUE(near(demo->homeFocus, VECTOR(), 0.0f));
+
+    // A middle drag of 100 px to the right turns the eye by 0.5 rad about +z around the focus,
+    // without Alt, and selects nothing on release.
+    WorldObject* chosen = object(kCar);
+    demo->selection = chosen;
+    pointer(100, 100, false, true);
+    pointer(200, 100, false, true);
+    pointer(200, 100, false, false);
+    const VECTOR turned = demo->renderer->getCamera().position;
+    const float c = std::cos(0.5f);
+    const float s = std::sin(0.5f);
+    EXPECT_TRUE(near(turned,
+                     VECTOR(c * start.position.x - s * start.position.y,
+                            s * start.position.x + c * start.position.y, start.position.z),
+                     1e-3f));
+    EXPECT_EQ(demo->selection, chosen);
+
+    // Focus elsewhere, zoom in; Home puts eye, focus and aim back as they started.
+    demo->onChar('f');
+    demo->renderer->wheel += 600;
+    pointer(200, 100, false);
+    ASSERT_FALSE(near(demo->renderer->getCamera().position, start.position, 1.0f));
+    demo->onHomeKey();
+    pointer(200, 100, false);
+    const TRANSFORM home = demo->renderer->getCamera();
+    EXPECT_TRUE(near(home.position, start.position, 0.0f));
+    EXPECT_TRUE(near(home.orientation, start.orientation, 1e-6f));
+    EXPECT_TRUE(near(demo->focusPoint, VECTOR(), 0.0f));
+    EXPECT_TRUE(near(demo->viewDirection, normalise(VECTOR() - start.position), 1e-6f));
+}
+
+TEST_F(DemoShell, SimulatedTimeCountsCommittedStepsOnly) {
+    demo.run(3);  // paused: nothing committed
+    EXPECT_EQ(demo->simulatedSeconds, 0.0);
+    demo->onChar(' ');
+    demo.run(4, 0.015f);
+    demo->onChar('s');
+    demo.run(1, 0.02f);  // a single step is 1/60 s whatever the frame's time
+    EXPECT_NEAR(demo->simulatedSeconds, 4 * 0.015 + kSingleStepDt, 1e-6);
+    demo.run(2);
+    EXPECT_NEAR(demo->simulatedSeconds, 4 * 0.015 + kSingleStepDt, 1e-6);
+    demo->onChar('c');
+    EXPECT_EQ(demo->simulatedSeconds, 0.0);
+    // The figures count every update's frame, paused or not.
+    EXPECT_TRUE(demo->frameStats.figures().valid);
+}
+
 TEST_F(DemoShell, StatusAndHelpTexts) {
     EXPECT_STREQ(PhysicsDemoApp::kPausedText, "PAUSED  |  H / F1: help  |  Space: run/pause");
     EXPECT_STREQ(PhysicsDemoApp::kRunningText, "RUNNING |  H / F1: help  |  Space: run/pause");
+    // The twenty lines every user of the demo knows, in their order, and the camera's two other
+    // controls beside the Alt drag.
+    const char* const known[] = {
+        "ZQ PHYSICS DEMO - CONTROLS",
+        "H / F1          Show / hide this help",
+        "Space           Run / pause",
+        "S               Advance one frame",
+        "c               Reset scene",
+        "Left click      Select an object",
+        "f               Focus selected object",
+        "Left Alt + drag Orbit camera (left mouse button)",
+        "Mouse wheel     Zoom",
+        "Right button    Hold to push selected object",
+        "B               Collision display",
+        "V               Selected constraint debug display",
+        "R               Solid / wire / exploded rendering",
+        "N               Surface normals",
+        "Esc             Quit",
+        "",
+        "ENGINE DEBUG",
+        "1-8 / `         Octree child / parent (hide at root)",
+        "q / w           Previous / next edge debug index",
+        "d               Dump geometry to the console",
+    };
     const char* const* lines = PhysicsDemoApp::kHelpLines;
-    EXPECT_STREQ(lines[0], "ZQ PHYSICS DEMO - CONTROLS");
-    EXPECT_STREQ(lines[15], "");
-    EXPECT_STREQ(lines[16], "ENGINE DEBUG");
-    EXPECT_STREQ(lines[19], "d               Dump geometry to the console");
-    // The key column is 16 characters wide on every line of keys.
-    for (int i = 1; i < PhysicsDemoApp::kHelpLineCount; ++i) {
-        if (i == 15 || i == 16) {
+    const int count = PhysicsDemoApp::kHelpLineCount;
+    std::vector<std::string> shown(lines, lines + count);
+    size_t next = 0;
+    for (const std::string& line : shown) {
+        if (next < std::size(known) && line == known[next]) {
+            ++next;
+        }
+    }
+    EXPECT_EQ(next, std::size(known)) << "missing or out of order: " << known[next];
+    EXPECT_EQ(shown[8], "Middle drag     Orbit camera (no key needed)");
+    EXPECT_EQ(shown[9], "Home            Camera back to its start view");
+    // The headings are drawn as such, and the key column is 16 characters wide on every line of keys.
+    EXPECT_EQ(shown[static_cast<size_t>(PhysicsDemoApp::kHelpHeadings[0])], "ZQ PHYSICS DEMO - CONTROLS");
+    EXPECT_EQ(shown[static_cast<size_t>(PhysicsDemoApp::kHelpHeadings[1])], "ENGINE DEBUG");
+    for (int i = 1; i < count; ++i) {
+        if (shown[static_cast<size_t>(i)].empty() || isHelpHeading(i, PhysicsDemoApp::kHelpHeadings)) {
             continue;
         }
         SCOPED_TRACE(lines[i]);
         ASSERT_GT(std::strlen(lines[i]), 16u);
-        EXPECT_NE(lines[i][15], '\0');
         EXPECT_NE(lines[i][16], ' ');
         EXPECT_TRUE(lines[i][15] == ' ' || i == 7) << "key column ends in a blank";
     }

@@ -24,27 +24,40 @@ double elevationDeg(const VECTOR& eye, const VECTOR& focus) {
 
 }  // namespace
 
-TEST(CameraControl, OrbitTurnsTheEyeAboutVerticalThroughFocusOnlyWithButtonAndAlt) {
+TEST(CameraControl, OrbitTurnsTheEyeAboutVerticalThroughFocus) {
     // Alt + drag right by 100 pixels: 0.5 rad about +Z around the focus.
-    CameraMove m = moveCamera(kStartEye, kOrigin, false, 100, 0, 0, true, true);
+    CameraMove m = moveCamera(kStartEye, kOrigin, false, 100, 0, 0, true);
     EXPECT_TRUE(near(m.eye, VECTOR(5.0f * std::sin(0.5f), -5.0f * std::cos(0.5f), 2.0f), 1e-5f));
     EXPECT_TRUE(m.reAim);
 
     const VECTOR focus(1.0f, 2.0f, 0.5f);
-    CameraMove around = moveCamera(focus + kStartEye, focus, false, 100, 0, 0, true, true);
+    CameraMove around = moveCamera(focus + kStartEye, focus, false, 100, 0, 0, true);
     EXPECT_TRUE(near(around.eye - focus, m.eye, 1e-5f));
+}
 
+TEST(CameraControl, OrbitDragIsALeftDragWithAltOrAMiddleDragAlone) {
     struct Case {
         const char* name;
         bool left;
+        bool middle;
         bool alt;
+        bool orbits;
     };
-    const Case idle[] = {{"no button", false, true}, {"no alt", true, false}};
-    for (const Case& c : idle) {
+    const Case cases[] = {
+        {"left with alt", true, false, true, true},
+        {"middle alone", false, true, false, true},
+        {"middle with alt", false, true, true, true},
+        {"middle with left", true, true, false, true},
+        {"left alone (a click or a drag that selects nothing)", true, false, false, false},
+        {"alt alone", false, false, true, false},
+        {"no button", false, false, false, false},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CameraMove still = moveCamera(kStartEye, kOrigin, false, 100, 40, 0, c.left, c.alt);
-        EXPECT_EQ(still.eye, kStartEye);
-        EXPECT_FALSE(still.reAim);
+        EXPECT_EQ(orbitDrag(c.left, c.middle, c.alt), c.orbits);
+        CameraMove m = moveCamera(kStartEye, kOrigin, false, 100, 40, 0, orbitDrag(c.left, c.middle, c.alt));
+        EXPECT_EQ(m.reAim, c.orbits);
+        EXPECT_EQ(m.eye == kStartEye, !c.orbits);
     }
 }
 
@@ -67,7 +80,7 @@ TEST(CameraControl, TiltRaisesTheEyeWhenThePointerMovesDownWithinTheElevationLim
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CameraMove m = moveCamera(c.eye, kOrigin, false, 0, c.dy, 0, true, true);
+        CameraMove m = moveCamera(c.eye, kOrigin, false, 0, c.dy, 0, true);
         EXPECT_TRUE(m.reAim);  // a refused tilt still re-aims the camera
         if (c.accepted) {
             EXPECT_NEAR(elevationDeg(m.eye, kOrigin), c.expectedDeg, 1e-3);
@@ -97,7 +110,7 @@ TEST(CameraControl, ZoomMovesTowardsTheWorldOriginAndStopsShortOfItAndTheGround)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CameraMove m = moveCamera(c.eye, kOrigin, false, 0, 0, c.dWheel, false, false);
+        CameraMove m = moveCamera(c.eye, kOrigin, false, 0, 0, c.dWheel, false);
         EXPECT_TRUE(m.reAim);
         if (c.expectedDistance < 0.0f) {
             EXPECT_EQ(m.eye, c.eye);
@@ -118,11 +131,11 @@ TEST(CameraControl, ControlCameraReAimsAtTheFocusOnlyWhenAskedOrMoved) {
     VECTOR viewDirection(0.0f, 1.0f, 0.0f);
 
     bool reAim = false;
-    controlCamera(renderer, focus, viewDirection, reAim, 0, 0, 0, false, false);
+    controlCamera(renderer, focus, viewDirection, reAim, 0, 0, 0, false);
     EXPECT_TRUE(near(renderer.getCamera().orientation, start.orientation, 0.0f));
 
     reAim = true;
-    controlCamera(renderer, focus, viewDirection, reAim, 0, 0, 0, false, false);
+    controlCamera(renderer, focus, viewDirection, reAim, 0, 0, 0, false);
     EXPECT_FALSE(reAim);
     TRANSFORM cam = renderer.getCamera();
     EXPECT_EQ(cam.position, eye);

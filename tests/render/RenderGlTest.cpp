@@ -20,6 +20,8 @@
 #include "render/Light.h"
 #include "render/OverlayLayout.h"
 #include "render/Renderer.h"
+#include "render/SceneLights.h"
+#include "render/SelectionMark.h"
 
 namespace {
 
@@ -181,8 +183,10 @@ bool RendererGl::windowOpened = false;
 class RecordingApp : public Application {
 public:
     void onChar(int ch) override { typed.push_back(ch); }
+    void onHomeKey() override { ++homes; }
     int countOf(int ch) const { return static_cast<int>(std::count(typed.begin(), typed.end(), ch)); }
     std::vector<int> typed;
+    int homes = 0;
 };
 
 /// Runs an xdotool command line; false when it fails.
@@ -251,6 +255,86 @@ TEST_F(RendererGl, LitCubeCoversTheCentreAndNormalsAddWhiteArrows) {
     renderer->showNormals = false;
     renderer->rebuildLists = true;
     EXPECT_EQ(drawObject(cube).differingPixels(solid), 0);
+}
+
+TEST_F(RendererGl, FillLightShowsTheShadowedSideAndLeavesTheLitSideAsItWas) {
+    WorldObject cube(nullptr);
+    cube.model.meshes.push_back(cubeMesh(1.0f, nullptr));
+    const std::vector<Light> keyOnly = renderer->lights;
+    const TRANSFORM litView = renderer->getCamera();
+    // From the far side, the view centre falls on the -x face, turned away from the key light
+    // (n . l = -1/sqrt(3)) and towards the fill light, which shines from (-10, -10, -5):
+    // n . f = 2/3.
+    const TRANSFORM shadowView = lookAt(VECTOR(-6, -2, 1), VECTOR(0, 0, 1), VECTOR(0, 0, 0));
+    const float nf = 2.0f / 3.0f;
+
+    renderer->setCamera(shadowView);
+    Frame dark = drawObject(cube);
+    renderer->lights = sceneLights();
+    Frame filled = drawObject(cube);
+    renderer->setCamera(litView);
+    Frame litWithFill = drawObject(cube);
+    renderer->lights = keyOnly;
+    Frame litKeyOnly = drawObject(cube);
+
+    const Rgb ambientOnly{toByte(0.5f * 0.1f), toByte(0.5f * 0.1f), toByte(0.5f * 0.3f)};
+    const Rgb withFill{toByte(0.5f * 0.1f + 0.5f * kFillDiffuse[0] * nf),
+                       toByte(0.5f * 0.1f + 0.5f * kFillDiffuse[1] * nf),
+                       toByte(0.5f * 0.3f + 0.5f * kFillDiffuse[2] * nf)};
+    EXPECT_TRUE(sameColour(dark.at(kWidth / 2, kHeight / 2), ambientOnly, kTol));
+    EXPECT_TRUE(sameColour(filled.at(kWidth / 2, kHeight / 2), withFill, kTol));
+    EXPECT_GT(filled.differingPixels(dark), 20000);
+    // The top and the faces towards the key light, all that the lit view shows: no pixel changes.
+    EXPECT_EQ(litWithFill.differingPixels(litKeyOnly), 0);
+}
+
+TEST_F(RendererGl, SelectionMarkIsDrawnAroundTheSelectedObjectInEveryViewMode) {
+    const Rgb magenta{toByte(kSelectionColor[0]), toByte(kSelectionColor[1]), toByte(kSelectionColor[2])};
+    Material white = whiteMaterial();
+    WorldObject cube(nullptr);
+    cube.model.meshes.push_back(cubeMesh(0.5f, &white));
+    cubeShape(0.5f, cube.shape);
+    cube.model.boxMin = VECTOR(-0.5f, -0.5f, -0.5f);
+    cube.model.boxMax = VECTOR(0.5f, 0.5f, 0.5f);
+    // Off the view centre, so that the mark has to follow the object.
+    cube.transform.position = VECTOR(1.5f, -1.0f, 0.0f);
+
+    Frame plain = drawObject(cube);
+    // Where the cube is on screen: the pixels that are not sky.
+    int x0 = kWidth, y0 = kHeight, x1 = -1, y1 = -1;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            if (!sameColour(plain.at(x, y), kSky, 1)) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+        }
+    }
+    ASSERT_GT(x1, x0);
+    ASSERT_EQ(plain.countAll(magenta, kTol), 0);
+    ASSERT_TRUE(x0 > kWidth / 2 || x1 < kWidth / 2 || y0 > kHeight / 2 || y1 < kHeight / 2);
+
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        renderer->viewMode = mode;
+        renderer->beginFrame();
+        cube.draw(renderer);
+        renderer->drawSelectionMark(cube);
+        Frame marked = readBack();
+        renderer->present();
+        // The mark's lines lie on and around the cube, and nowhere else.
+        constexpr int kReach = 40;
+        const int around = marked.count(magenta, kTol, x0 - kReach, y0 - kReach, x1 + kReach, y1 + kReach);
+        EXPECT_GT(around, 1000);
+        EXPECT_EQ(marked.countAll(magenta, kTol), around);
+        // Its outline encloses the cube: every side of the cube's extent has mark beyond it.
+        EXPECT_GT(marked.count(magenta, kTol, x0 - kReach, y0 - kReach, x0, y1 + kReach), 0);
+        EXPECT_GT(marked.count(magenta, kTol, x1 + 1, y0 - kReach, x1 + kReach, y1 + kReach), 0);
+        EXPECT_GT(marked.count(magenta, kTol, x0 - kReach, y0 - kReach, x1 + kReach, y0), 0);
+        EXPECT_GT(marked.count(magenta, kTol, x0 - kReach, y1 + 1, x1 + kReach, y1 + kReach), 0);
+    }
 }
 
 TEST_F(RendererGl, WireAndExplodedViewsDifferFromTheSolidOne) {
@@ -357,6 +441,24 @@ TEST_F(RendererGl, PanelsAndTextSitAtTheirPixels) {
     EXPECT_EQ(f.count(kWhite, 0, 45, 0, 200, 40), 0);
 }
 
+TEST_F(RendererGl, CornerTextSitsOnAPanelInTheTopRightCorner) {
+    renderer->beginFrame();
+    renderer->drawCornerText("HHHH");
+    Frame f = readBack();
+    renderer->present();
+    // 4 characters of the 11-pixel advance and 16 pixels each side, 12 pixels from the right edge,
+    // from y = 8 to 46; the text's baseline at 34.
+    const int left = kWidth - 12 - 44 - 32;
+    EXPECT_TRUE(sameColour(f.at(left, 8), kPanelOverSky, kTol));
+    EXPECT_TRUE(sameColour(f.at(kWidth - 13, 45), kPanelOverSky, kTol));
+    EXPECT_TRUE(sameColour(f.at(left - 1, 20), kSky, 1));
+    EXPECT_TRUE(sameColour(f.at(kWidth - 12, 20), kSky, 1));
+    EXPECT_TRUE(sameColour(f.at(500, 7), kSky, 1) && sameColour(f.at(left + 4, 46), kSky, 1));
+    EXPECT_EQ(f.lowestRowOf(kPanelText, kTol, left + 16, left + 16 + 44), 33);
+    EXPECT_GT(f.count(kPanelText, kTol, left + 16, 18, left + 16 + 44, 34), 40);
+    EXPECT_EQ(f.count(kPanelText, kTol, 0, 0, left + 16, kHeight), 0);
+}
+
 TEST_F(RendererGl, ScreenshotWritesThePresentedFrame) {
     renderer->beginFrame();
     renderer->drawOverlay("PAUSED", nullptr, 0);
@@ -406,10 +508,17 @@ TEST_F(RendererGl, RealPointerWheelAndKeyEventsReachTheInputFields) {
     EXPECT_TRUE(left);
     EXPECT_FALSE(right);
 
-    // F1 types 'h'; R and N are the renderer's own; Esc quits.
-    ASSERT_TRUE(xdotool("mouseup 1 key F1 key c key r key n"));
+    // The middle button, which orbits the camera.
+    ASSERT_TRUE(xdotool("mouseup 1 mousedown 2"));
     pumpEvents(*renderer);
+    EXPECT_TRUE(renderer->middleButton);
     EXPECT_FALSE(renderer->leftButton);
+
+    // F1 types 'h'; Home asks for the start view; R and N are the renderer's own; Esc quits.
+    ASSERT_TRUE(xdotool("mouseup 2 key F1 key c key Home key r key n"));
+    pumpEvents(*renderer);
+    EXPECT_FALSE(renderer->middleButton);
+    EXPECT_EQ(app.homes, 1);
     EXPECT_EQ(app.typed, (std::vector<int>{'h', 'c'}));
     EXPECT_EQ(renderer->drawMode(), 1);
     EXPECT_TRUE(renderer->showNormals);

@@ -13,6 +13,7 @@
 
 #include "TestUtil.h"
 #include "app/Application.h"
+#include "core/WorldObject.h"
 #include "geometry/PngLoader.h"
 #include "render/DebugGeometry.h"
 #include "render/OverlayLayout.h"
@@ -31,7 +32,9 @@ VECTOR transformPoint(const Mat4& m, const VECTOR& p) {
 class RecordingApp : public Application {
 public:
     void onChar(int ch) override { typed.push_back(ch); }
+    void onHomeKey() override { ++homes; }
     std::vector<int> typed;
+    int homes = 0;
 };
 
 }  // namespace
@@ -64,12 +67,43 @@ TEST(OverlayLayout, PanelsEndAt912OrTwelvePixelsBeforeANarrowerRightEdge) {
     EXPECT_TRUE(isHelpHeading(0));
     EXPECT_TRUE(isHelpHeading(16));
     EXPECT_FALSE(isHelpHeading(1));
+    const int headings[] = {0, 18};
+    EXPECT_TRUE(isHelpHeading(18, headings));
+    EXPECT_FALSE(isHelpHeading(16, headings));
 
     EXPECT_FALSE(overlayLayout(1024, 768, false, 20).showHelp);
     EXPECT_FALSE(overlayLayout(1024, 768, true, 0).showHelp);
     EXPECT_FALSE(overlayLayout(0, 768, false, 0).visible);
     EXPECT_FALSE(overlayLayout(1024, 0, false, 0).visible);
     EXPECT_FALSE(overlayLayout(-1, -2, false, 0).visible);  // before the window opens
+}
+
+TEST(OverlayLayout, CornerPanelHugsTheTopRightCornerAndKeepsItsTextOnScreen) {
+    struct Case {
+        const char* name;
+        int width;
+        int textWidth;
+        int left;  // of the panel; the text starts 16 pixels further right
+    };
+    const Case cases[] = {
+        {"fits: 16 px each side of the text", 1024, 440, 1012 - 440 - 32},
+        {"wider window, same right margin", 1280, 440, 1268 - 440 - 32},
+        {"exactly fits", 496, 440, 12},
+        {"too narrow: starts at the margin", 300, 440, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CornerPanelLayout l = cornerPanelLayout(c.width, c.textWidth);
+        EXPECT_EQ(l.panel.left, c.left);
+        EXPECT_EQ(l.panel.right, c.width - 12);
+        EXPECT_EQ(l.textX, c.left + 16);
+        // As tall as the status panel, its text as far below the panel's top.
+        EXPECT_EQ(l.panel.top, 8);
+        EXPECT_EQ(l.panel.bottom - l.panel.top, kStatusPanelTopFromBottom - kStatusPanelBottomFromBottom);
+        EXPECT_EQ(l.textY - l.panel.top, kStatusPanelTopFromBottom - kStatusBaselineFromBottom);
+        // Above the help panel.
+        EXPECT_LT(l.panel.bottom, kHelpPanelTop);
+    }
 }
 
 TEST(OverlayLayout, TextCoordinatesAreHalfPixelsWithTheBaseline17AndAHalfBelow) {
@@ -225,6 +259,12 @@ TEST(RendererInput, CharacterCommandsAndKeys) {
     r.charEvent('N');
     EXPECT_FALSE(r.showNormals);
 
+    // Home asks for the camera's start view on its first press, and types nothing.
+    r.keyEvent(GLFW_KEY_HOME, GLFW_PRESS);
+    r.keyEvent(GLFW_KEY_HOME, GLFW_REPEAT);
+    r.keyEvent(GLFW_KEY_HOME, GLFW_RELEASE);
+    EXPECT_EQ(app.homes, 1);
+
     // Esc (a key without a character event) and the close request quit; the application sees
     // none of these keys.
     EXPECT_FALSE(r.quitRequested);
@@ -256,6 +296,12 @@ TEST(RendererInput, PointerButtonsAndWheelFields) {
     EXPECT_FALSE(left);
     EXPECT_TRUE(right);
     EXPECT_FALSE(r.leftAltDown());
+    EXPECT_FALSE(r.middleButton);
+    r.buttonEvent(GLFW_MOUSE_BUTTON_MIDDLE, GLFW_PRESS);
+    EXPECT_TRUE(r.middleButton);
+    r.buttonEvent(GLFW_MOUSE_BUTTON_MIDDLE, GLFW_RELEASE);
+    EXPECT_FALSE(r.middleButton);
+    EXPECT_TRUE(r.rightButton);
 }
 
 TEST(RendererHeadless, DrawingWithoutAWindowChangesNothing) {
@@ -283,6 +329,11 @@ TEST(RendererHeadless, DrawingWithoutAWindowChangesNothing) {
     r.drawPlane(VECTOR(), VECTOR(0, 0, 1));
     r.drawText(0, 0, "Constraints: %i", 3);
     r.drawOverlay("PAUSED", nullptr, 0);
+    r.drawCornerText(" 60.0 fps");
+    WorldObject selected(nullptr);
+    selected.model.boxMin = VECTOR(-1, -1, -1);
+    selected.model.boxMax = VECTOR(1, 1, 1);
+    r.drawSelectionMark(selected);
     r.pollEvents();
     r.present();
     EXPECT_EQ(mesh.displayList, 0);
