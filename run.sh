@@ -2,6 +2,9 @@
 # Installs what is missing, builds, and starts the demo from the repository root.
 set -euo pipefail
 cd "$(dirname "$0")"
+# Only the program writes to standard output, so that `./run.sh --state - | ...` reads its
+# document alone; the set-up and build report on standard error.
+exec 3>&1 1>&2
 ./tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
@@ -13,7 +16,7 @@ args=("$@")
 headless=0
 for a in "${args[@]}"; do [[ "$a" == "--headless" ]] && headless=1; done
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && $headless -eq 0 ]]; then
-  echo "No display found: running headless (--headless --run --frames 600 --state -)."
-  args=(--headless --run --frames 600 --state - "${args[@]}")
+  echo "No display found: running headless (--headless --quiet --frames 600 --state -)."
+  args=(--headless --quiet --frames 600 --state - "${args[@]}")
 fi
-exec build/arx-demo "${args[@]}"
+exec build/arx-demo "${args[@]}" 1>&3 3>&-

@@ -55,6 +55,82 @@ bool parseApp(const std::string& text, AppKind& app) {
     return false;
 }
 
+/// Names of the keys that are not one printable character.
+struct KeyName {
+    const char* name;
+    ScriptedKey::Kind kind;
+    char ch;
+};
+constexpr KeyName kKeyNames[] = {
+    {"space", ScriptedKey::Character, ' '},
+    {"f1", ScriptedKey::F1, 0},
+    {"esc", ScriptedKey::Escape, 0},
+};
+/// First and last printable character of the ASCII range.
+constexpr char kFirstPrintable = ' ';
+constexpr char kLastPrintable = '~';
+
+/// One key: a single printable character, or a name of kKeyNames in any case.
+bool parseKey(const std::string& text, ScriptedKey& key, std::string& reason) {
+    if (text.size() == 1 && text[0] >= kFirstPrintable && text[0] <= kLastPrintable) {
+        key.kind = ScriptedKey::Character;
+        key.ch = text[0];
+        return true;
+    }
+    std::string lower;
+    for (char c : text) {
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    for (const KeyName& n : kKeyNames) {
+        if (lower == n.name) {
+            key.kind = n.kind;
+            key.ch = n.ch;
+            return true;
+        }
+    }
+    reason = text.empty() ? "a key is missing after ':'"
+                          : "unknown key '" + text + "' (one printable character, space, f1 or esc)";
+    return false;
+}
+
+/// PASS:KEY[,PASS:KEY...]. A key is one character or a name, so a ',' or ':' right after the
+/// ':' is the key itself ("5:," types a comma).
+bool parseKeys(const std::string& text, std::vector<ScriptedKey>& keys, std::string& reason) {
+    size_t at = 0;
+    while (true) {
+        size_t colon = text.find(':', at);
+        if (colon == std::string::npos) {
+            reason = "expected PASS:KEY[,PASS:KEY...]";
+            return false;
+        }
+        ScriptedKey key;
+        long long pass = 0;
+        if (!parseInt(text.substr(at, colon - at), 0, 0x7fffffff, pass)) {
+            reason =
+                "'" + text.substr(at, colon - at) + "' is not a pass number; expected PASS:KEY[,PASS:KEY...]";
+            return false;
+        }
+        if (pass == 0) {
+            reason = "pass 0: passes count from 1";
+            return false;
+        }
+        key.pass = static_cast<int>(pass);
+        size_t keyStart = colon + 1;
+        size_t end = keyStart + 1 < text.size() ? text.find(',', keyStart + 1) : std::string::npos;
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        if (!parseKey(text.substr(keyStart, end - keyStart), key, reason)) {
+            return false;
+        }
+        keys.push_back(key);
+        if (end == text.size()) {
+            return true;
+        }
+        at = end + 1;
+    }
+}
+
 }  // namespace
 
 bool parseSeconds(const std::string& text, float& seconds) {
@@ -106,13 +182,17 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
         std::string option = argv[i];
         bool takesValue = option == "--app" || option == "--count" || option == "--frames" ||
                           option == "--dt" || option == "--screenshot" || option == "--state" ||
-                          option == "--seed";
+                          option == "--seed" || option == "--keys" || option == "--trace";
         if (option == "--headless") {
             out.headless = true;
             continue;
         }
         if (option == "--run") {
             out.run = true;
+            continue;
+        }
+        if (option == "--quiet") {
+            out.quiet = true;
             continue;
         }
         if (option == "--help") {
@@ -166,6 +246,18 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
                 return false;
             }
             out.statePath = value;
+        } else if (option == "--keys") {
+            std::string reason;
+            if (!parseKeys(value, out.keys, reason)) {
+                error = bad + ": " + reason;
+                return false;
+            }
+        } else if (option == "--trace") {
+            if (value.empty()) {
+                error = bad + " (a file name)";
+                return false;
+            }
+            out.tracePath = value;
         } else {
             if (!parseInt(value, 0, 0xffffffffLL, n)) {
                 error = bad + " (a whole number from 0 to 4294967295)";
@@ -190,15 +282,22 @@ const char* usageText() {
            "Runs the physics demo in a window; options only add to it.\n"
            "  --app demo|viewer|stress|pile  application to run (default demo)\n"
            "  --count N           boxes of --app pile (multiple of 4, at most 256; default 128)\n"
-           "  --headless          no window and no GL; each frame advances by the --dt step\n"
+           "  --headless          no window and no GL; runs from the first frame, each frame\n"
+           "                      advancing by the --dt step\n"
            "  --frames N          quit after N frames (headless default 600)\n"
            "  --dt S              fixed frame time in seconds, e.g. 0.016 or 1/60 (headless default 1/60),\n"
            "                      clamped to [0.001, 1/45]\n"
            "  --run               start running instead of paused\n"
            "  --screenshot F.png  after the last frame save the window as an RGB PNG (windowed only)\n"
-           "  --state F.json      at exit write the state document (- for standard output)\n"
+           "  --state F.json      at exit write the state document (- for standard output, which then\n"
+           "                      carries it alone: console lines go to standard error)\n"
            "  --seed N            seed of the stress test's random pairs (default 1)\n"
+           "  --quiet             no shape-build console lines (clean-up lines, shape dumps);\n"
+           "                      warnings and errors still print\n"
+           "  --keys LIST         type keys before the update of given passes: PASS:KEY[,PASS:KEY...],\n"
+           "                      PASS counted from 1, KEY one printable character or space, f1, esc\n"
+           "  --trace F.csv       after every pass write one CSV row per body with its committed state\n"
            "  --help              this text\n"
            "Exit codes: 0 quit, 1 clock failure, 2 usage error, 3 no window (try --headless),\n"
-           "4 assets/ missing, 5 screenshot or state document not written.\n";
+           "4 assets/ missing, 5 screenshot, state document or trace not written.\n";
 }

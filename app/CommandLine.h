@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 /// Process exit codes.
 enum ExitCode : int {
@@ -12,11 +13,22 @@ enum ExitCode : int {
     kExitUsage = 2,         // unknown option or bad value
     kExitNoWindow = 3,      // no display or no GL context
     kExitNoAssets = 4,      // assets/ missing from the working directory
-    kExitOutputFailed = 5,  // the screenshot or the state document could not be written
+    kExitOutputFailed = 5,  // the screenshot, the state document or the trace could not be written
 };
 
 /// Which application the entry point creates.
 enum class AppKind { Demo, Viewer, Stress, Pile };
+
+/// A key of --keys: typed just before the update of one pass of the frame loop, through the
+/// same window events as the key pressed in the window.
+struct ScriptedKey {
+    enum Kind { Character, F1, Escape };
+    int pass = 1;  // 1-based pass of the frame loop, as framesRun counts them
+    Kind kind = Character;
+    char ch = 0;  // the character typed (Character only; ' ' for space)
+
+    bool operator==(const ScriptedKey&) const = default;
+};
 
 struct CommandLine {
     /// Boxes of the pile scene when --count is not given.
@@ -40,6 +52,9 @@ struct CommandLine {
     std::string screenshot;         // --screenshot; empty for none
     std::string statePath;          // --state; "-" standard output, empty for none
     uint32_t seed = 1;              // --seed
+    bool quiet = false;             // --quiet: no shape-build console lines
+    std::vector<ScriptedKey> keys;  // --keys (every occurrence), in the order given
+    std::string tracePath;          // --trace; empty for none
     bool help = false;              // --help
 
     /// The frame limit in effect: --frames, else the headless default, else none (-1).

@@ -1,7 +1,11 @@
 #include "app/ShellFrameSteps.h"
 
+#include <GLFW/glfw3.h>
+
+#include <cctype>
 #include <chrono>
 
+#include "app/StateTrace.h"
 #include "app/ZQSimApp.h"
 #include "render/Renderer.h"
 
@@ -13,7 +17,39 @@ double elapsedMs(Clock::time_point from) {
     return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
 }
 
+/// The window system's code of the key that types ch. Only F1 and the control keys act on
+/// their key event; a printable key's event only marks the stroke as not repeated, so the
+/// keys without a code of their own (the shifted symbols) are given the unknown key.
+int keyCodeOf(char ch) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (std::isalpha(c)) {
+        return std::toupper(c);
+    }
+    if (std::isdigit(c) || ch == ' ') {
+        return c;
+    }
+    return GLFW_KEY_UNKNOWN;
+}
+
 }  // namespace
+
+void typeKey(Renderer& renderer, const ScriptedKey& key) {
+    switch (key.kind) {
+        case ScriptedKey::F1:
+            renderer.keyEvent(GLFW_KEY_F1, GLFW_PRESS);
+            renderer.keyEvent(GLFW_KEY_F1, GLFW_RELEASE);
+            break;
+        case ScriptedKey::Escape:
+            renderer.keyEvent(GLFW_KEY_ESCAPE, GLFW_PRESS);
+            renderer.keyEvent(GLFW_KEY_ESCAPE, GLFW_RELEASE);
+            break;
+        case ScriptedKey::Character:
+            renderer.keyEvent(keyCodeOf(key.ch), GLFW_PRESS);
+            renderer.charEvent(static_cast<unsigned char>(key.ch));
+            renderer.keyEvent(keyCodeOf(key.ch), GLFW_RELEASE);
+            break;
+    }
+}
 
 bool ShellFrameSteps::wantsQuit() {
     return app.wantsQuit();
@@ -23,14 +59,26 @@ void ShellFrameSteps::pollEvents() {
     if (!app.headless && app.renderer != nullptr) {
         app.renderer->pollEvents();
     }
+    // The coming pass's scripted keys follow whatever the window delivered, before its update.
+    if (app.renderer != nullptr) {
+        for (const ScriptedKey& key : keys) {
+            if (key.pass == passesRun + 1) {
+                typeKey(*app.renderer, key);
+            }
+        }
+    }
 }
 
 void ShellFrameSteps::update(float dt) {
     app.update(dt);
+    ++passesRun;
 }
 
 void ShellFrameSteps::afterUpdate(float dt) {
     app.afterUpdate(dt);
+    if (trace != nullptr) {
+        trace->write(passesRun, app.frame, app.physics.world);
+    }
 }
 
 void ShellFrameSteps::draw(float dt) {

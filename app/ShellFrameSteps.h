@@ -1,14 +1,24 @@
 // ShellFrameSteps: the frame loop's view of a ZQSimApp. It pumps the window's events (none
-// headless) and measures the time spent drawing and presenting for the state document.
+// headless), types the scripted keys of --keys, writes the trace of --trace after every pass
+// and measures the time spent drawing and presenting for the state document.
 #pragma once
 
+#include <vector>
+
+#include "app/CommandLine.h"
 #include "app/FrameLoop.h"
 
+class Renderer;
+class StateTrace;
 class ZQSimApp;
 
 class ShellFrameSteps final : public FrameSteps {
 public:
-    explicit ShellFrameSteps(ZQSimApp& app) : app(app) {}
+    /// keys are typed at their passes (in the order given within a pass); trace, when given
+    /// and open, receives every pass. Both must outlive the steps.
+    explicit ShellFrameSteps(ZQSimApp& app, const std::vector<ScriptedKey>& keys = {},
+                             StateTrace* trace = nullptr)
+        : app(app), keys(keys), trace(trace) {}
 
     bool wantsQuit() override;
     void pollEvents() override;
@@ -18,7 +28,14 @@ public:
     void present(float dt) override;
 
     double drawMs = 0.0;  // total time in draw and present (ms)
+    int passesRun = 0;    // passes that ran update, counted like the frame loop's framesRun
 
 private:
     ZQSimApp& app;
+    std::vector<ScriptedKey> keys;
+    StateTrace* trace;
 };
+
+/// Types key into the renderer exactly as the window system delivers the key pressed in the
+/// window: the key event, then the character of a printable key, then the release.
+void typeKey(Renderer& renderer, const ScriptedKey& key);

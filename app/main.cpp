@@ -1,9 +1,12 @@
-// The entry point: parses the options, builds the pools and the application, opens the
-// display, runs the frame loop until quit, then writes what was asked for (screenshot, state
-// document). SIGINT and SIGTERM end the loop like Esc.
+// The entry point: parses the options, sets up the console, builds the pools and the
+// application, opens the display, runs the frame loop until quit (typing the scripted keys and
+// writing the trace on the way), then writes what was asked for (screenshot, state document).
+// SIGINT and SIGTERM end the loop like Esc.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -17,7 +20,9 @@
 #include "app/PileApp.h"
 #include "app/ShellFrameSteps.h"
 #include "app/StateDocument.h"
+#include "app/StateTrace.h"
 #include "collision/CollisionPools.h"
+#include "core/Console.h"
 #include "core/FrameClock.h"
 #include "render/Renderer.h"
 
@@ -50,11 +55,11 @@ bool hasDisplay() {
 bool clockReady() {
     timespec resolution = {};
     if (clock_getres(CLOCK_MONOTONIC, &resolution) != 0) {
-        std::printf("Error: Unable to get Windows multimedia timer properties.\n");
+        consolePrint(ConsoleLevel::Info, "Error: Unable to get Windows multimedia timer properties.\n");
         return false;
     }
     if (resolution.tv_sec > 0 || resolution.tv_nsec > kMaxClockResolutionNs) {
-        std::printf("Error: Unable to set Windows multimedia timer period.\n");
+        consolePrint(ConsoleLevel::Info, "Error: Unable to set Windows multimedia timer period.\n");
         return false;
     }
     return true;
@@ -101,6 +106,19 @@ int main(int argc, char** argv) {
         return kExitNoWindow;
     }
     installSignalHandlers();
+    // Standard output that carries the state document carries nothing else.
+    if (options.statePath == "-") {
+        console().stream = stderr;
+    }
+    if (options.quiet) {
+        console().level = ConsoleLevel::Info;
+    }
+    StateTrace trace;
+    if (!options.tracePath.empty() && !trace.open(options.tracePath, error)) {
+        std::fprintf(stderr, "arx-demo: cannot write the trace to %s: %s\n", options.tracePath.c_str(),
+                     error.c_str());
+        return kExitOutputFailed;
+    }
 
     // The pools come first and outlive the application.
     auto pools = std::make_unique<CollisionPools>();
@@ -113,11 +131,12 @@ int main(int argc, char** argv) {
     if (!clockReady()) {
         return kExitClock;
     }
-    if (options.run) {
+    // Headless there is no key to start the simulation, so it runs from the first frame.
+    if (options.run || options.headless) {
         app->onChar(' ');
     }
 
-    ShellFrameSteps steps(*app);
+    ShellFrameSteps steps(*app, options.keys, trace.isOpen() ? &trace : nullptr);
     MonotonicClock clock;
     FrameLoopSettings settings;
     settings.frameLimit = options.frameLimit();
@@ -129,14 +148,20 @@ int main(int argc, char** argv) {
     loop.run();
 
     int code = kExitOk;
+    if (!trace.close(error)) {
+        std::fprintf(stderr, "arx-demo: cannot write the trace to %s: %s\n", options.tracePath.c_str(),
+                     error.c_str());
+        code = kExitOutputFailed;
+    }
     if (!options.screenshot.empty() && !app->renderer->saveScreenshot(options.screenshot.c_str())) {
         code = kExitOutputFailed;
     }
     if (!options.statePath.empty()) {
         StateSummary summary = app->stateSummary(options.appName(), loop.framesRun, steps.drawMs);
+        errno = 0;
         if (!writeStateDocument(options.statePath, stateDocument(summary))) {
-            std::fprintf(stderr, "arx-demo: cannot write the state document to %s\n",
-                         options.statePath.c_str());
+            std::fprintf(stderr, "arx-demo: cannot write the state document to %s: %s\n",
+                         options.statePath.c_str(), errno != 0 ? std::strerror(errno) : "write failed");
             code = kExitOutputFailed;
         }
     }

@@ -1,9 +1,9 @@
 #include "collision/ConvexPolyhedronColTester.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
+#include "core/Console.h"
 #include "core/DebugDraw.h"
 #include "core/Transform.h"
 #include "geometry/Polyhedron.h"
@@ -60,7 +60,7 @@ ConvexPolyhedronColTester::Result ConvexPolyhedronColTester::findClosestFeatures
         ++continued;
     }
     if (continued == kCycleReportSteps) {
-        std::fputs("uhoh\n", stdout);
+        consoleWrite(ConsoleLevel::Info, "uhoh\n");
     }
     return result;
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/Console.h"
 #include "geometry/Model.h"
 #include "geometry/ResourceRegistry.h"
 #include "geometry/ThreeDsValidator.h"
@@ -43,7 +44,7 @@ void widen(VECTOR& boxMin, VECTOR& boxMax, const VECTOR& p) {
 }
 
 void report(const std::string& path, const char* reason) {
-    std::fprintf(stderr, "%s: %s\n", path.c_str(), reason);
+    consolePrint(ConsoleLevel::Warning, "%s: %s\n", path.c_str(), reason);
 }
 
 /// Reads the whole file; false with the reason when it cannot be read.

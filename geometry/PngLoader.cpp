@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/Console.h"
+
 namespace {
 
 /// Bytes of the PNG signature checked before libpng takes over.
@@ -52,7 +54,7 @@ void onPngError(png_structp png, png_const_charp text) {
 void onPngWarning(png_structp, png_const_charp) {}
 
 void report(const std::string& path, const char* reason) {
-    std::fprintf(stderr, "%s: %s\n", path.c_str(), reason);
+    consolePrint(ConsoleLevel::Warning, "%s: %s\n", path.c_str(), reason);
 }
 
 // libpng takes a chunk's length from its header and allocates that much before it reads the

@@ -300,7 +300,7 @@ void Polyhedron::buildFromMeshes(const std::vector<const Mesh*>& meshes, bool mo
         shrink(kShrinkMargin);
     }
     rebuildAdjacency();
-    dump();
+    dump(ConsoleLevel::Build);
 }
 
 void Polyhedron::buildSupportTable() {

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "core/Console.h"
 #include "core/DirectionCell.h"
 #include "core/Transform.h"
 #include "core/Vector.h"
@@ -117,7 +118,9 @@ public:
     std::vector<int> mergeLoops(int a, int b) const;
 
     // Debugging aids.
-    void dump() const;
+    /// Prints the vertices, edges and faces to the console at level (the build's own dump
+    /// is a build line, the key's an answer to the user).
+    void dump(ConsoleLevel level) const;
     void debugKey(int ch);
     void drawDebug(DebugDraw* renderer, const TRANSFORM& pose, bool inPair, bool exploded) const;
 

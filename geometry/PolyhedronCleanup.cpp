@@ -6,8 +6,8 @@
 // T-junction pass visits only the edges present on entry. So the pipeline ends on any
 // triangle soup, whatever shape comes out of it. No pass ever stores -1 in a loop.
 #include <algorithm>
-#include <cstdio>
 
+#include "core/Console.h"
 #include "geometry/Polyhedron.h"
 
 namespace {
@@ -132,7 +132,7 @@ void Polyhedron::combineCollinearEdges() {
                 ++j;
                 continue;
             }
-            std::printf("Combining edges %i and %i\n", iE, iN);
+            consolePrint(ConsoleLevel::Build, "Combining edges %i and %i\n", iE, iN);
             // joinEdges may grow `edges`; `e` and `next` are not used past this point.
             const int joined = joinEdges(iE, iN);
             const int after = replacePair(loop, j, joined);
@@ -215,7 +215,7 @@ void Polyhedron::mergeCoplanarFaces() {
         }
         faces.pop_back();
         faces[a].edgeIndices = std::move(merged);
-        std::printf("Combined face %i and %i\n", a, b);
+        consolePrint(ConsoleLevel::Build, "Combined face %i and %i\n", a, b);
     }
 }
 
@@ -229,7 +229,7 @@ void Polyhedron::removeDuplicateVertices() {
         for (size_t k = e + 1; k < n; ++k) {
             if (samePoint(vertices[e].position, vertices[k].position)) {
                 remap[e] = static_cast<int>(k);
-                std::printf("Eliminating duplicate vertex %i\n", static_cast<int>(k));
+                consolePrint(ConsoleLevel::Build, "Eliminating duplicate vertex %i\n", static_cast<int>(k));
             }
         }
     }
@@ -254,7 +254,7 @@ void Polyhedron::removeDuplicateEdges() {
             const VECTOR& d = vertices[edges[k].to].position;
             if ((samePoint(a, c) && samePoint(b, d)) || (samePoint(a, d) && samePoint(b, c))) {
                 remap[e] = static_cast<int>(k);
-                std::printf("Eliminating duplicate edge %i\n", static_cast<int>(k));
+                consolePrint(ConsoleLevel::Build, "Eliminating duplicate edge %i\n", static_cast<int>(k));
             }
         }
     }
@@ -277,7 +277,7 @@ void Polyhedron::removeUnusedEdges() {
     kept.reserve(edges.size());
     for (size_t e = 0; e < edges.size(); ++e) {
         if (uses[e] == 0) {
-            std::printf("Removing unused edge %i\n", static_cast<int>(e));
+            consolePrint(ConsoleLevel::Build, "Removing unused edge %i\n", static_cast<int>(e));
             continue;
         }
         renumber[e] = static_cast<int>(kept.size());
@@ -302,7 +302,7 @@ void Polyhedron::removeUnusedVertices() {
     kept.reserve(vertices.size());
     for (size_t v = 0; v < vertices.size(); ++v) {
         if (uses[v] == 0) {
-            std::printf("Removing unused vertex %i\n", static_cast<int>(v));
+            consolePrint(ConsoleLevel::Build, "Removing unused vertex %i\n", static_cast<int>(v));
             continue;
         }
         renumber[v] = static_cast<int>(kept.size());
@@ -343,7 +343,7 @@ void Polyhedron::splitOverlappingEdges() {
             if (!(tC > -kOnEdgeTolerance && tD > -kOnEdgeTolerance && tC < span && tD < span)) {
                 continue;
             }
-            std::printf("Edge %i is on Edge %i. Breaking up edge %i\n", i, j, j);
+            consolePrint(ConsoleLevel::Build, "Edge %i is on Edge %i. Breaking up edge %i\n", i, j, j);
 
             // j keeps A..P1; r covers P2..B; i stays between them.
             const VECTOR p1 = a + dj * std::min(tC, tD);
@@ -351,7 +351,7 @@ void Polyhedron::splitOverlappingEdges() {
             edges[j].to = addVertex(p1);
             const bool closedUp = length(p1 - a) < kOnEdgeTolerance;
             if (closedUp) {
-                std::printf("Edge %i closed up\n", j);
+                consolePrint(ConsoleLevel::Build, "Edge %i closed up\n", j);
             }
             const int r = addEdge(p2, b);
 
@@ -403,7 +403,7 @@ void Polyhedron::removeShortEdges() {
     for (size_t e = 0; e < edges.size(); ++e) {
         if (lengthSq(vertices[edges[e].to].position - vertices[edges[e].from].position) < kShortEdgeSq) {
             isShort[e] = 1;
-            std::printf("Eliminating short edge %i\n", static_cast<int>(e));
+            consolePrint(ConsoleLevel::Build, "Eliminating short edge %i\n", static_cast<int>(e));
         }
     }
     for (PolyFace& face : faces) {
@@ -418,7 +418,7 @@ void Polyhedron::removeShortEdges() {
                 continue;
             }
             const int next = loop[wrapNext(k, static_cast<int>(loop.size()))];
-            std::printf("Short edge! Combining edges %i and %i\n", s, next);
+            consolePrint(ConsoleLevel::Build, "Short edge! Combining edges %i and %i\n", s, next);
             k = replacePair(loop, k, joinEdges(s, next));
         }
     }

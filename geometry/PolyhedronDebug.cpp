@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/Console.h"
 #include "core/DebugDraw.h"
 #include "geometry/Polyhedron.h"
 
@@ -54,7 +55,12 @@ void appendf(std::string& out, const char* format, Args... args) {
 
 }  // namespace
 
-void Polyhedron::dump() const {
+void Polyhedron::dump(ConsoleLevel level) const {
+    // A dump the console leaves out is not formatted at all: the terrain's takes longer than
+    // building its shape.
+    if (!console().shows(level)) {
+        return;
+    }
     // The whole dump is formatted first and written at once: a terrain's dump runs to tens
     // of thousands of lines, and a console that flushes every line made each one a write.
     std::string text;
@@ -78,7 +84,7 @@ void Polyhedron::dump() const {
         }
         appendf(text, " (normal = %.02f,%.02f,%.02f)\n", f.normal.x, f.normal.y, f.normal.z);
     }
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    consoleWrite(level, text);
 }
 
 void Polyhedron::debugKey(int ch) {
@@ -89,17 +95,17 @@ void Polyhedron::debugKey(int ch) {
             if (debugIndex >= count) {
                 debugIndex = 0;
             }
-            std::printf("Debugging index %i\n", debugIndex);
+            consolePrint(ConsoleLevel::Info, "Debugging index %i\n", debugIndex);
             break;
         case kKeyPreviousEdge:
             --debugIndex;
             if (debugIndex < 0) {
                 debugIndex = count - 1;
             }
-            std::printf("Debugging index %i\n", debugIndex);
+            consolePrint(ConsoleLevel::Info, "Debugging index %i\n", debugIndex);
             break;
         case kKeyDump:
-            dump();
+            dump(ConsoleLevel::Info);
             break;
         default:
             break;

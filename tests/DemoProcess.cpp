@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -76,7 +78,160 @@ bool readArray(const std::string& doc, const std::string& key, size_t from, floa
     return true;
 }
 
+/// A strict reader of JSON that only says whether the text is well formed.
+class JsonReader {
+public:
+    explicit JsonReader(const std::string& text) : text(text) {}
+
+    bool wholeText() {
+        skipSpace();
+        if (!value()) {
+            return false;
+        }
+        skipSpace();
+        return at == text.size();
+    }
+
+private:
+    bool value() {
+        if (++depth > kMaxDepth) {
+            return false;
+        }
+        bool ok = false;
+        if (at < text.size()) {
+            const char c = text[at];
+            ok = c == '{' ? object() : c == '[' ? array() : c == '"' ? string() : literal() || number();
+        }
+        --depth;
+        return ok;
+    }
+    bool object() {
+        ++at;
+        skipSpace();
+        if (take('}')) {
+            return true;
+        }
+        do {
+            skipSpace();
+            if (!string()) {
+                return false;
+            }
+            skipSpace();
+            if (!take(':')) {
+                return false;
+            }
+            skipSpace();
+            if (!value()) {
+                return false;
+            }
+            skipSpace();
+        } while (take(','));
+        return take('}');
+    }
+    bool array() {
+        ++at;
+        skipSpace();
+        if (take(']')) {
+            return true;
+        }
+        do {
+            skipSpace();
+            if (!value()) {
+                return false;
+            }
+            skipSpace();
+        } while (take(','));
+        return take(']');
+    }
+    bool string() {
+        if (!take('"')) {
+            return false;
+        }
+        while (at < text.size()) {
+            const unsigned char c = static_cast<unsigned char>(text[at++]);
+            if (c == '"') {
+                return true;
+            }
+            if (c < 0x20) {
+                return false;
+            }
+            if (c == '\\') {
+                if (at >= text.size()) {
+                    return false;
+                }
+                const char e = text[at++];
+                if (e == 'u') {
+                    for (int i = 0; i < 4; ++i) {
+                        if (at >= text.size() || std::isxdigit(static_cast<unsigned char>(text[at++])) == 0) {
+                            return false;
+                        }
+                    }
+                } else if (std::string("\"\\/bfnrt").find(e) == std::string::npos) {
+                    return false;
+                }
+            }
+        }
+        return false;
+    }
+    bool literal() {
+        for (const char* word : {"true", "false", "null"}) {
+            if (text.compare(at, std::strlen(word), word) == 0) {
+                at += std::strlen(word);
+                return true;
+            }
+        }
+        return false;
+    }
+    /// -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+    bool number() {
+        take('-');
+        if (!take('0') && !digits()) {
+            return false;
+        }
+        if (take('.') && !digits()) {
+            return false;
+        }
+        if (take('e') || take('E')) {
+            if (!take('+')) {
+                take('-');
+            }
+            return digits();
+        }
+        return true;
+    }
+    bool digits() {
+        const size_t start = at;
+        while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) != 0) {
+            ++at;
+        }
+        return at > start;
+    }
+    bool take(char c) {
+        if (at < text.size() && text[at] == c) {
+            ++at;
+            return true;
+        }
+        return false;
+    }
+    void skipSpace() {
+        while (at < text.size() &&
+               (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) {
+            ++at;
+        }
+    }
+
+    /// Nesting deeper than any document of the program (levels).
+    static constexpr int kMaxDepth = 64;
+    const std::string& text;
+    size_t at = 0;
+    int depth = 0;
+};
+
 }  // namespace
+
+bool isJsonText(const std::string& text) {
+    return JsonReader(text).wholeText();
+}
 
 DemoRun runDemo(const std::vector<std::string>& arguments, const DemoLaunch& launch) {
     DemoRun run;

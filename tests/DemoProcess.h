@@ -24,6 +24,9 @@ struct DemoLaunch {
 /// Runs the binary named by ARX_DEMO_PATH with arguments and waits for it.
 DemoRun runDemo(const std::vector<std::string>& arguments, const DemoLaunch& launch = DemoLaunch());
 
+/// The whole text is one JSON value (RFC 8259), with nothing but white space around it.
+bool isJsonText(const std::string& text);
+
 /// Lines of text that contain `needle`.
 int linesContaining(const std::string& text, const std::string& needle);
 

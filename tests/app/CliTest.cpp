@@ -79,23 +79,75 @@ TEST(Cli, NoDisplayWithoutHeadlessExitsThree) {
     EXPECT_NE(noDisplay.err.find("--headless"), std::string::npos);
 }
 
-TEST(Cli, HeadlessStateDocumentIsReproducible) {
-    const std::vector<std::string> args = {"--headless", "--run", "--frames", "30", "--state", "-"};
-    DemoRun first = runDemo(args);
-    DemoRun second = runDemo(args);
+TEST(Cli, StateOnStandardOutputIsTheDocumentAlone) {
+    // Headless runs from the first frame: --run changes nothing there.
+    DemoRun first = runDemo({"--headless", "--frames", "30", "--state", "-"});
+    DemoRun second = runDemo({"--headless", "--run", "--frames", "30", "--state", "-"});
     ASSERT_EQ(first.exitCode, 0) << first.err;
     ASSERT_EQ(second.exitCode, 0) << second.err;
-    // The document comes last on standard output, after the console lines.
-    size_t start = first.out.rfind("{\"app\":\"demo\"");
-    ASSERT_NE(start, std::string::npos);
-    std::string doc = first.out.substr(start);
-    EXPECT_EQ(doc.substr(doc.size() - 3), "\"}\n");
-    EXPECT_EQ(field(doc, "frame"), "30");
-    EXPECT_EQ(field(doc, "framesRun"), "30");
-    EXPECT_EQ(field(doc, "paused"), "false");
-    std::string hash = field(doc, "hash");
+    // Standard output parses as JSON as a whole; the build's console lines went to standard error.
+    EXPECT_TRUE(isJsonText(first.out)) << first.out.substr(0, 200);
+    EXPECT_EQ(first.out.find("{\"app\":\"demo\""), 0u);
+    EXPECT_GT(linesContaining(first.err, "Combined face"), 0);
+    EXPECT_EQ(field(first.out, "frame"), "30");
+    EXPECT_EQ(field(first.out, "framesRun"), "30");
+    EXPECT_EQ(field(first.out, "paused"), "false");
+    std::string hash = field(first.out, "hash");
     EXPECT_EQ(hash.size(), 18u);  // 16 hex digits in quotes
-    EXPECT_EQ(hash, field(second.out.substr(second.out.rfind("{\"app\"")), "hash"));
+    EXPECT_EQ(hash, field(second.out, "hash"));
+}
+
+TEST(Cli, QuietLeavesOutTheShapeBuildLines) {
+    DemoRun plain = runDemo({"--headless", "--frames", "1"});
+    DemoRun quiet = runDemo({"--headless", "--frames", "1", "--quiet"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+    // Some 31,000 lines of clean-up reports and shape dumps, against none.
+    const int plainLines = linesContaining(plain.out + plain.err, "");
+    const int quietLines = linesContaining(quiet.out + quiet.err, "");
+    EXPECT_GT(plainLines, 10000);
+    EXPECT_LE(quietLines, 5) << quiet.out << quiet.err;
+    EXPECT_EQ(field(runDemo({"--headless", "--frames", "30", "--quiet", "--state", "-"}).out, "hash"),
+              field(runDemo({"--headless", "--frames", "30", "--state", "-"}).out, "hash"))
+        << "the console does not change the simulation";
+}
+
+TEST(Cli, ScriptedKeysActLikeTypedOnes) {
+    const char* display = std::getenv("DISPLAY");
+    const bool windowed = display != nullptr && display[0] != '\0';
+    struct KeyCase {
+        const char* keys;
+        bool window;        // run in a window (skipped without a display)
+        const char* frame;  // the state document's figures at exit
+        const char* framesRun;
+        const char* paused;
+        const char* says;  // a console line the keys cause; empty for none
+    };
+    const KeyCase cases[] = {
+        {"3:esc", false, "2", "2", "false", ""},  // quits before the update of its pass
+        {"5:esc", true, "4", "4", "false", ""},
+        {"3:space", false, "2", "10", "true", ""},  // pauses: the frame counter stops
+        {"3:space,5:SPACE", false, "8", "10", "false", ""},
+        {"8:c", false, "3", "10", "false", ""},  // reset: the frame counter starts again
+        {"2:w,2:w,4:q", false, "10", "10", "false", "Debugging index 1"},
+        {"4:f1,4:1,4:`,4:B,4:V", false, "10", "10", "false", ""},  // help, octree and displays: no harm
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.keys);
+        if (c.window && !windowed) {
+            continue;
+        }
+        std::vector<std::string> args = {"--frames", "10", "--quiet", "--keys", c.keys, "--state", "-"};
+        args.insert(args.begin(), c.window ? "--run" : "--headless");
+        DemoRun run = runDemo(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(field(run.out, "frame"), c.frame);
+        EXPECT_EQ(field(run.out, "framesRun"), c.framesRun);
+        EXPECT_EQ(field(run.out, "paused"), c.paused);
+        if (c.says[0] != '\0') {
+            EXPECT_EQ(linesContaining(run.err, c.says), 1) << run.err;
+        }
+    }
 }
 
 TEST(Cli, SigtermEndsTheRunLikeEsc) {
@@ -138,7 +190,7 @@ TEST(Cli, BadAssetFilesCostOneWarningEach) {
             std::fclose(f);
         }
         DemoRun run =
-            runDemo({"--headless", "--run", "--frames", "10", "--state", "-"}, {dir.string(), true, false});
+            runDemo({"--headless", "--quiet", "--frames", "10", "--state", "-"}, {dir.string(), true, false});
         std::filesystem::remove_all(dir);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;

@@ -113,3 +113,57 @@ TEST(CommandLine, SecondsAcceptFractionsAndDecimals) {
         EXPECT_FLOAT_EQ(s, c.expected);
     }
 }
+
+TEST(CommandLine, KeysTraceAndQuietAreRead) {
+    using K = ScriptedKey;
+    struct KeysCase {
+        std::vector<const char*> args;
+        std::vector<ScriptedKey> keys;  // expected when error is null
+        const char* error;              // text the one-line error names; null when valid
+    };
+    const KeysCase cases[] = {
+        {{"--keys", "1200:c"}, {{1200, K::Character, 'c'}}, nullptr},
+        {{"--keys", "1:space,2:F1,2:esc,3:S"},
+         {{1, K::Character, ' '}, {2, K::F1, 0}, {2, K::Escape, 0}, {3, K::Character, 'S'}},
+         nullptr},
+        {{"--keys", "5:,,6::,7:`"},
+         {{5, K::Character, ','}, {6, K::Character, ':'}, {7, K::Character, '`'}},
+         nullptr},
+        {{"--keys", "2:1", "--keys", "1:b"}, {{2, K::Character, '1'}, {1, K::Character, 'b'}}, nullptr},
+        {{"--keys", "0:c"}, {}, "pass 0"},
+        {{"--keys", "c"}, {}, "PASS:KEY"},
+        {{"--keys", "x:c"}, {}, "'x' is not a pass"},
+        {{"--keys", "-1:c"}, {}, "'-1' is not a pass"},
+        {{"--keys", "1:c,"}, {}, "PASS:KEY"},
+        {{"--keys", "1:c,,2:d"}, {}, "',2' is not a pass"},
+        {{"--keys", "3:"}, {}, "key is missing"},
+        {{"--keys", "3:enter"}, {}, "unknown key 'enter'"},
+        {{"--keys", "3:\t"}, {}, "unknown key"},
+        {{"--keys", ""}, {}, "--keys"},
+        {{"--keys"}, {}, "--keys"},
+        {{"--trace", ""}, {}, "--trace"},
+        {{"--trace"}, {}, "--trace"},
+    };
+    for (const KeysCase& c : cases) {
+        SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : c.args[0]);
+        CommandLine out;
+        std::string error;
+        const bool ok = parse(c.args, out, error);
+        if (c.error == nullptr) {
+            ASSERT_TRUE(ok) << error;
+            EXPECT_EQ(out.keys, c.keys);
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_NE(error.find(c.args[0]), std::string::npos) << error;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
+    }
+
+    CommandLine c;
+    std::string error;
+    ASSERT_TRUE(parse({"--headless", "--quiet", "--trace", "run.csv"}, c, error)) << error;
+    EXPECT_TRUE(c.quiet);
+    EXPECT_EQ(c.tracePath, "run.csv");
+    EXPECT_TRUE(c.keys.empty());
+}

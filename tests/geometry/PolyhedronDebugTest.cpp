@@ -2,11 +2,13 @@
 // exploded drawings as seen by a recording drawing target.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "TestSolids.h"
 #include "TestUtil.h"
+#include "core/Console.h"
 #include "core/DebugDraw.h"
 #include "geometry/Polyhedron.h"
 
@@ -66,7 +68,7 @@ const VECTOR kWhite(1, 1, 1), kRed(1, 0, 0), kGreen(0, 1, 0), kBlue(0, 0, 1), kG
 
 TEST(PolyhedronDebug, DumpOfATetrahedron) {
     Polyhedron p = tetrahedron();
-    std::string out = solids::printed([&] { p.dump(); });
+    std::string out = solids::printed([&] { p.dump(ConsoleLevel::Info); });
     EXPECT_EQ(out,
               "\nVertices:\n"
               "\t#0: 0.00,0.00,0.00\n"
@@ -112,8 +114,44 @@ TEST(PolyhedronDebug, KeysStepTheIndexWithWrapping) {
         EXPECT_EQ(p.debugIndex, c.expected);
         EXPECT_EQ(out, c.output);
     }
-    std::string dumped = solids::printed([&] { p.dump(); });
+    std::string dumped = solids::printed([&] { p.dump(ConsoleLevel::Info); });
     EXPECT_EQ(solids::printed([&] { p.debugKey('d'); }), dumped);
+}
+
+TEST(PolyhedronDebug, TheConsoleSinkDecidesWhatIsPrintedAndWhere) {
+    const Mesh box = solids::cube(1.0f);
+    const ConsoleSink saved = console();
+    // Quiet: the build prints nothing, the keys and warnings still do.
+    console().level = ConsoleLevel::Info;
+    Polyhedron quiet;
+    const std::string build = solids::printed([&] { quiet.buildFromMeshes({&box}, true); });
+    const std::string keys = solids::printed([&] {
+        quiet.debugKey('w');
+        quiet.debugKey('d');
+    });
+    testing::internal::CaptureStderr();
+    consolePrint(ConsoleLevel::Warning, "assets/x.png: %s\n", "not a PNG file");
+    const std::string warning = testing::internal::GetCapturedStderr();
+    // Another stream: the build's lines go there and not to standard output.
+    console().level = ConsoleLevel::Build;
+    std::FILE* elsewhere = std::tmpfile();
+    ASSERT_NE(elsewhere, nullptr);
+    console().stream = elsewhere;
+    Polyhedron loud;
+    const std::string loudStdout = solids::printed([&] { loud.buildFromMeshes({&box}, true); });
+    console() = saved;
+    std::string written(std::ftell(elsewhere), '\0');
+    std::rewind(elsewhere);
+    written.resize(std::fread(written.data(), 1, written.size(), elsewhere));
+    std::fclose(elsewhere);
+
+    EXPECT_EQ(build, "");
+    EXPECT_EQ(quiet.faces.size(), 6u) << "the shape is built all the same";
+    EXPECT_EQ(keys.find("Debugging index 0\n\nVertices:\n"), 0u) << keys;
+    EXPECT_EQ(warning, "assets/x.png: not a PNG file\n");
+    EXPECT_EQ(loudStdout, "");
+    EXPECT_NE(written.find("Combined face"), std::string::npos) << written;
+    EXPECT_NE(written.find("\nFaces:\n"), std::string::npos) << written;
 }
 
 TEST(PolyhedronDebug, EmptyShapeKeysAndDrawingTouchNothing) {

@@ -32,6 +32,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitUsage = 2;
 constexpr int kExitNoWindow = 3;
 constexpr int kExitNoAssets = 4;
+constexpr int kExitOutputFailed = 5;
 /// A frame limit the stopped run never reaches.
 constexpr const char* kEndlessFrames = "100000000";
 
@@ -157,6 +158,7 @@ TEST(BadInput, EachDamagedAssetCostsAWarningAndTheRunGoesOn) {
 TEST(BadInput, LaunchErrorsGiveTheirExitCodeAndOneLine) {
     ScratchDirectory empty("no-assets");
     ASSERT_FALSE(empty.path().empty());
+    const std::string missingFolder = (empty.path() / "no-such" / "t.csv").string();
     struct LaunchCase {
         const char* label;
         std::vector<std::string> arguments;
@@ -168,6 +170,13 @@ TEST(BadInput, LaunchErrorsGiveTheirExitCodeAndOneLine) {
         {"no assets folder", {"--headless"}, {empty.path(), true, false}, kExitNoAssets, "assets"},
         {"no display", {"--run", "--frames", "1"}, {"", true, false}, kExitNoWindow, "--headless"},
         {"unknown option", {"--headless", "--no-such-option"}, {"", true, false}, kExitUsage, "--no-such-option"},
+        {"unknown key", {"--headless", "--keys", "3:enter"}, {"", true, false}, kExitUsage, "--keys"},
+        {"trace in a missing folder", {"--headless", "--frames", "1", "--trace", missingFolder},
+         {"", true, false}, kExitOutputFailed, "no-such/t.csv: No such file"},
+        {"trace on a full device", {"--headless", "--frames", "1", "--trace", "/dev/full"}, {"", true, false},
+         kExitOutputFailed, "/dev/full: No space left"},
+        {"state on a full device", {"--headless", "--frames", "1", "--quiet", "--state", "/dev/full"},
+         {"", true, false}, kExitOutputFailed, "/dev/full: No space left"},
     };
     for (const LaunchCase& c : cases) {
         SCOPED_TRACE(c.label);
