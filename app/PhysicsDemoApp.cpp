@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "constraints/DistanceConstraint.h"
+#include "core/Console.h"
 #include "constraints/WheelConstraint.h"
 #include "core/RigidBody.h"
 #include "core/WorldObject.h"
@@ -238,7 +238,7 @@ void PhysicsDemoApp::update(float dt) {
     // With its drive growing without end, the car at last climbs out over the banks and falls
     // for ever; an unattended demo starts again instead.
     if (const WorldObject* fallen = fallenObject()) {
-        std::printf("%s fell off the terrain: the scene is reset\n", fallen->name.c_str());
+        consolePrint(ConsoleLevel::Info, "%s fell off the terrain: the scene is reset\n", fallen->name.c_str());
         reset();
     }
 }
