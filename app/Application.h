@@ -9,5 +9,11 @@ public:
     virtual void draw(float dt) { (void)dt; }
     /// A typed character (after the window's own handling of Esc, N and R).
     virtual void onChar(int ch) { (void)ch; }
+    /// True for a character that goes to onChar before the window's own handling of N and R
+    /// (an application that gives 'n' a meaning of its own).
+    virtual bool takesCharFirst(int ch) const {
+        (void)ch;
+        return false;
+    }
     virtual bool wantsQuit() { return false; }
 };

@@ -119,6 +119,14 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
             out.help = true;
             continue;
         }
+        if (option == "--model") {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                error = "option --model needs a value (a .3ds file)";
+                return false;
+            }
+            out.models.emplace_back(argv[++i]);
+            continue;
+        }
         if (!takesValue) {
             error = "unknown option '" + option + "'";
             return false;
@@ -174,6 +182,10 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
             out.seed = static_cast<uint32_t>(n);
         }
     }
+    if (!out.models.empty() && out.app != AppKind::Viewer && out.app != AppKind::Stress) {
+        error = "option --model needs --app viewer or --app stress";
+        return false;
+    }
     if (out.headless && !out.screenshot.empty()) {
         error = "option --screenshot needs a window and cannot be used with --headless";
         return false;
@@ -198,6 +210,8 @@ const char* usageText() {
            "  --screenshot F.png  after the last frame save the window as an RGB PNG (windowed only)\n"
            "  --state F.json      at exit write the state document (- for standard output)\n"
            "  --seed N            seed of the stress test's random pairs (default 1)\n"
+           "  --model F.3ds       viewer: show this model instead of the sphere; stress test: pair the\n"
+           "                      given models (repeatable; an unusable file exits 2)\n"
            "  --help              this text\n"
            "Exit codes: 0 quit, 1 clock failure, 2 usage error, 3 no window (try --headless),\n"
            "4 assets/ missing, 5 screenshot or state document not written.\n";

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 /// Process exit codes.
 enum ExitCode : int {
@@ -41,6 +42,7 @@ struct CommandLine {
     std::string statePath;          // --state; "-" standard output, empty for none
     uint32_t seed = 1;              // --seed
     bool help = false;              // --help
+    std::vector<std::string> models;  // --model, in the order given (repeatable)
 
     /// The frame limit in effect: --frames, else the headless default, else none (-1).
     int frameLimit() const;

@@ -39,6 +39,9 @@ void ZQSimApp::start() {
     renderer = std::make_unique<Renderer>(this);
     physics.world.renderer = debugDraw();
     createScene();
+    if (!sceneError.empty()) {
+        return;
+    }
     initDisplay();
 }
 

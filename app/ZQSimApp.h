@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/Application.h"
@@ -50,7 +51,7 @@ public:
     ZQSimApp(const ZQSimApp&) = delete;
     ZQSimApp& operator=(const ZQSimApp&) = delete;
 
-    /// Creates the Renderer, builds the scene, then opens the display.
+    /// Creates the Renderer, builds the scene, then opens the display (not after a sceneError).
     void start();
 
     // Application.
@@ -105,6 +106,8 @@ public:
     PhysicsWorld physics;                // bodies, constraints, gravity, managers, objects, terrain
     int frame = 0;                       // updates run while not paused since the last reset
     bool headless;                       // no window and no GL calls
+    std::string sceneError;              // set by createScene when the scene cannot be built (one
+                                         //   line naming the file and why): no window opens
 
 protected:
     /// Registers a built object as a moving object or as the static one and gives it a body
