@@ -5,13 +5,12 @@
 #include <numbers>
 
 #include "core/WorldObject.h"
+#include "render/CameraControl.h"
 
 namespace {
 
 /// Room around a framed sphere: the distance over the one at which the sphere just fits.
 constexpr float kFramingMargin = 1.15f;
-/// The eye never comes closer than this to the framed centre (m).
-constexpr float kMinFramingDistance = 2.0f;
 /// Distance of the fill light's placement from the origin (m); only its direction matters.
 constexpr float kFillLightDistance = 10.0f;
 /// Diffuse intensity of the fill light (the scene light's is 1).
@@ -37,7 +36,8 @@ TRANSFORM framingCamera(const VECTOR& centre, float halfWidth, float halfHeight,
     const float halfVertical = fovDegrees * static_cast<float>(std::numbers::pi) / 360.0f;
     const float halfHorizontal = std::atan(std::tan(halfVertical) * aspect);
     const float fit = std::max(halfWidth / std::sin(halfHorizontal), halfHeight / std::sin(halfVertical));
-    const float distance = std::max(kMinFramingDistance, kFramingMargin * fit);
+    // No closer than the zoom lets the eye come to the origin, where the shapes sit.
+    const float distance = std::max(kMinEyeDistance, kFramingMargin * fit);
     return lookAt(centre + normalise(fromDirection) * distance, VECTOR(0, 0, 1), centre);
 }
 

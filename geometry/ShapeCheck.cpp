@@ -1,5 +1,7 @@
 #include "geometry/ShapeCheck.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -8,13 +10,17 @@
 namespace {
 
 /// Characters of the formatted position of an edge.
-constexpr int kPlaceLength = 96;
+constexpr int kPlaceLength = 160;
 
 /// Largest distance of a corner of face `from` in front of the plane of face `to` (m).
 float bendAbovePlane(const Polyhedron& p, int from, int to, const VECTOR& onPlane) {
     const VECTOR& n = p.faces[to].normal;
+    const int edgeCount = static_cast<int>(p.edges.size());
     float worst = 0.0f;
     for (int e : p.faces[from].edgeIndices) {
+        if (e < 0 || e >= edgeCount) {
+            continue;
+        }
         for (int v : {p.edges[e].from, p.edges[e].to}) {
             float above = dot(n, p.vertices[v].position - onPlane);
             worst = above > worst ? above : worst;
@@ -79,6 +85,13 @@ ShapeCheck checkClosedConvex(const Polyhedron& p) {
             }
         }
     }
+    // Far from the origin float rounding alone moves corners off their planes by more than
+    // the shrink does: the tolerance grows with the shape's extent.
+    float extent = 0.0f;
+    for (const PolyVertex& v : p.vertices) {
+        extent = std::max({extent, std::fabs(v.position.x), std::fabs(v.position.y), std::fabs(v.position.z)});
+    }
+    const float tolerance = std::max(kBendTolerance, kBendPerExtent * extent);
     std::vector<int> open;
     std::vector<int> alike;
     std::vector<int> bends;
@@ -90,8 +103,8 @@ ShapeCheck checkClosedConvex(const Polyhedron& p) {
             alike.push_back(e);
         } else {
             const VECTOR& q = p.vertices[edge.from].position;
-            if (bendAbovePlane(p, edge.forwardFace, edge.backwardFace, q) > kBendTolerance ||
-                bendAbovePlane(p, edge.backwardFace, edge.forwardFace, q) > kBendTolerance) {
+            if (bendAbovePlane(p, edge.forwardFace, edge.backwardFace, q) > tolerance ||
+                bendAbovePlane(p, edge.backwardFace, edge.forwardFace, q) > tolerance) {
                 bends.push_back(e);
             }
         }

@@ -18,6 +18,9 @@ class Polyhedron;
 /// A corner this far in front of a neighbouring face's plane makes the pair bend inwards
 /// (m): two steps of the shrink, which leaves faces that little off plane.
 inline constexpr float kBendTolerance = 0.002f;
+/// ... or, for a shape reaching further from its origin than 200 m, this fraction of its
+/// largest coordinate (some hundred float roundings).
+inline constexpr float kBendPerExtent = 0.00001f;
 
 enum class ShapeFault {
     None,          // closed and convex
