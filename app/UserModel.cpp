@@ -1,10 +1,18 @@
 #include "app/UserModel.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "core/WorldObject.h"
 #include "geometry/ModelLoader.h"
+
+namespace {
+
+/// Characters of the text that explains a shape lost to the shrink.
+constexpr int kSkinTextLength = 64;
+
+}  // namespace
 
 bool loadUserModel(WorldObject& object, const std::string& path, ResourceRegistry& registry,
                    const float importMatrix[16], UserModel& out, std::string& error) {
@@ -30,10 +38,12 @@ bool loadUserModel(WorldObject& object, const std::string& path, ResourceRegistr
     object.shape.buildFromMeshes(meshes, true, &out.stages);
     out.check = checkClosedConvex(object.shape);
     // Either comes of a model thinner than twice the skin that the shrink takes off.
+    char skin[kSkinTextLength];
+    std::snprintf(skin, sizeof skin, "thinner than twice the skin of %.2f m", static_cast<double>(kShrinkMargin));
     if (out.check.fault == ShapeFault::Empty && out.stages.cleaned.faces > 0) {
-        out.check.text = "empty after the shrink: thinner than twice the skin of 0.15 m";
+        out.check.text = std::string("empty after the shrink: ") + skin;
     } else if (out.check.fault == ShapeFault::InsideOut) {
-        out.check.text = "turned inside out by the shrink: thinner than twice the skin of 0.15 m";
+        out.check.text = std::string("turned inside out by the shrink: ") + skin;
     }
     return true;
 }
