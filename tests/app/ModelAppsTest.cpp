@@ -159,7 +159,7 @@ TEST(ModelApps, StressTestPairsTheGivenModelsAndEverySearchConverges) {
             largest = std::fmax(largest, length(o->model.boxMax));
             largest = std::fmax(largest, length(o->model.boxMin));
         }
-        stress->onChar(' ');
+        stress->paused = false;  // running, as after Space
         stress.run(1000);
         // A search that does not converge pauses the run; none does on these shapes.
         EXPECT_EQ(stress->unconverged, 0);
