@@ -115,7 +115,8 @@ bool CollisionStressTestApp::loadGivenModels() {
                 return false;
             }
             if (!model.check.closedConvex()) {
-                sceneError = path + ": not a closed convex shape, which the stress test needs: " + model.check.text;
+                sceneError =
+                    path + ": not a closed convex shape, which the stress test needs: " + model.check.text;
                 return false;
             }
             registerObject(object, true);
@@ -202,8 +203,8 @@ void CollisionStressTestApp::testPair(bool newPair) {
             if (!converged) {
                 // Said once, for the new pair; the re-tests of a paused pair stay quiet.
                 ++unconverged;
-                std::printf("stress: search %i did not converge (last step %s, limit %i steps): %s vs %s at frame %i; "
-                            "paused on the pair\n",
+                std::printf("stress: search %i did not converge (last step %s, limit %i steps): %s vs %s "
+                            "at frame %i; paused on the pair\n",
                             searches, resultName(result), kFullSearchSteps, objectA->name.c_str(),
                             objectB->name.c_str(), frame);
             }
@@ -287,8 +288,8 @@ void CollisionStressTestApp::present(float dt) {
     r.drawText(kFrameTextX, kFrameTextY + kTextLineStep, "Searches: %i, not converged: %i", searches,
                unconverged);
     if (objectA != nullptr && objectB != nullptr) {
-        r.drawText(kFrameTextX, kFrameTextY + 2 * kTextLineStep, "A %s  vs  B %s", fileNameOf(objectA->name).c_str(),
-                   fileNameOf(objectB->name).c_str());
+        r.drawText(kFrameTextX, kFrameTextY + 2 * kTextLineStep, "A %s  vs  B %s",
+                   fileNameOf(objectA->name).c_str(), fileNameOf(objectB->name).c_str());
     }
     char status[kTextBufferSize];
     char steps[16] = "full";

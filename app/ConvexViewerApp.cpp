@@ -101,8 +101,8 @@ void ConvexViewerApp::show(int i) {
     if (!headless && renderer->hasWindow()) {
         float radius = length(m.boxMax - m.boxMin) * 0.5f;
         float aspect = static_cast<float>(renderer->width) / static_cast<float>(renderer->height);
-        renderer->setCamera(framingCamera(VECTOR(), radius, radius, VECTOR(kViewFrom[0], kViewFrom[1], kViewFrom[2]),
-                                          kFieldOfView, aspect));
+        const VECTOR from(kViewFrom[0], kViewFrom[1], kViewFrom[2]);
+        renderer->setCamera(framingCamera(VECTOR(), radius, radius, from, kFieldOfView, aspect));
         focusPoint = VECTOR();
         reAimCamera = true;
     }
@@ -189,10 +189,10 @@ void ConvexViewerApp::present(float dt) {
         const UserModel& m = models[static_cast<size_t>(shown)];
         const BuildStages& b = m.stages;
         std::snprintf(status, sizeof status, "%s %i/%i: %i/%i/%i > %i/%i/%i > %i/%i/%i | %s | %sH: help",
-                      fileNameOf(m.file).c_str(), shown + 1, static_cast<int>(models.size()), b.welded.vertices,
-                      b.welded.edges, b.welded.faces, b.cleaned.vertices, b.cleaned.edges, b.cleaned.faces,
-                      b.shrunk.vertices, b.shrunk.edges, b.shrunk.faces, m.check.closedConvex() ? "convex" : "BAD",
-                      models.size() > 1 ? "n/p: model  " : "");
+                      fileNameOf(m.file).c_str(), shown + 1, static_cast<int>(models.size()),
+                      b.welded.vertices, b.welded.edges, b.welded.faces, b.cleaned.vertices, b.cleaned.edges,
+                      b.cleaned.faces, b.shrunk.vertices, b.shrunk.edges, b.shrunk.faces,
+                      m.check.closedConvex() ? "convex" : "BAD", models.size() > 1 ? "n/p: model  " : "");
     }
     r.drawOverlay(status, showHelp ? kHelpLines : nullptr, showHelp ? kHelpLineCount : 0);
     ZQSimApp::present(dt);

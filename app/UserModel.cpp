@@ -39,7 +39,8 @@ bool loadUserModel(WorldObject& object, const std::string& path, ResourceRegistr
     out.check = checkClosedConvex(object.shape);
     // Either comes of a model thinner than twice the skin that the shrink takes off.
     char skin[kSkinTextLength];
-    std::snprintf(skin, sizeof skin, "thinner than twice the skin of %.2f m", static_cast<double>(kShrinkMargin));
+    std::snprintf(skin, sizeof skin, "thinner than twice the skin of %.2f m",
+                  static_cast<double>(kShrinkMargin));
     if (out.check.fault == ShapeFault::Empty && out.stages.cleaned.faces > 0) {
         out.check.text = std::string("empty after the shrink: ") + skin;
     } else if (out.check.fault == ShapeFault::InsideOut) {

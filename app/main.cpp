@@ -65,7 +65,8 @@ std::unique_ptr<ZQSimApp> makeApp(const CommandLine& options, CollisionPools& po
         case AppKind::Viewer:
             return std::make_unique<ConvexViewerApp>(pools, options.headless, options.models);
         case AppKind::Stress:
-            return std::make_unique<CollisionStressTestApp>(pools, options.headless, options.seed, options.models);
+            return std::make_unique<CollisionStressTestApp>(pools, options.headless, options.seed,
+                                                            options.models);
         case AppKind::Pile:
             return std::make_unique<PileApp>(pools, options.headless, options.count);
         case AppKind::Demo:

@@ -138,7 +138,8 @@ public:
 
     bool empty() const { return faces.empty(); }
     ShapeCounts counts() const {
-        return {static_cast<int>(vertices.size()), static_cast<int>(edges.size()), static_cast<int>(faces.size())};
+        return {static_cast<int>(vertices.size()), static_cast<int>(edges.size()),
+                static_cast<int>(faces.size())};
     }
 
     std::vector<PolyFace> faces;

@@ -54,7 +54,8 @@ std::string place(const Polyhedron& p, int e) {
     const VECTOR& a = p.vertices[p.edges[e].from].position;
     const VECTOR& b = p.vertices[p.edges[e].to].position;
     char text[kPlaceLength];
-    std::snprintf(text, sizeof text, "edge %i (%.2f,%.2f,%.2f - %.2f,%.2f,%.2f)", e, a.x, a.y, a.z, b.x, b.y, b.z);
+    std::snprintf(text, sizeof text, "edge %i (%.2f,%.2f,%.2f - %.2f,%.2f,%.2f)", e, a.x, a.y, a.z, b.x, b.y,
+                  b.z);
     return text;
 }
 
@@ -89,7 +90,8 @@ ShapeCheck checkClosedConvex(const Polyhedron& p) {
     // the shrink does: the tolerance grows with the shape's extent.
     float extent = 0.0f;
     for (const PolyVertex& v : p.vertices) {
-        extent = std::max({extent, std::fabs(v.position.x), std::fabs(v.position.y), std::fabs(v.position.z)});
+        extent =
+            std::max({extent, std::fabs(v.position.x), std::fabs(v.position.y), std::fabs(v.position.z)});
     }
     const float tolerance = std::max(kBendTolerance, kBendPerExtent * extent);
     std::vector<int> open;

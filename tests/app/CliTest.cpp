@@ -223,9 +223,11 @@ TEST(Cli, ViewerAndStressTestOpenWithTheirShapesInView) {
             int total = 0;
             for (int y = r[1]; y < r[3]; y += 2) {
                 for (int x = r[0]; x < r[2]; x += 2) {
-                    const unsigned char* p = &rgb[(static_cast<size_t>(y) * 1024 + static_cast<size_t>(x)) * 3];
+                    const size_t at = static_cast<size_t>(y) * 1024 + static_cast<size_t>(x);
+                    const unsigned char* p = &rgb[at * 3];
                     // Sky: the clear colour (0.7, 0.7, 1.0).
-                    bool sky = std::abs(p[0] - 178) <= 3 && std::abs(p[1] - 178) <= 3 && std::abs(p[2] - 255) <= 3;
+                    bool sky = std::abs(p[0] - 178) <= 3 && std::abs(p[1] - 178) <= 3 &&
+                               std::abs(p[2] - 255) <= 3;
                     shape += sky ? 0 : 1;
                     ++total;
                 }

@@ -20,7 +20,7 @@ namespace {
 
 /// The test's model files, written once into a scratch folder.
 class ModelFolder {
-public:
+  public:
     ModelFolder() {
         modelfiles::write(path("cube.3ds"), modelfiles::cube());
         modelfiles::write(path("tetra.3ds"), modelfiles::tetrahedron());
@@ -31,7 +31,7 @@ public:
     }
     std::string path(const std::string& name) const { return dir.file(name); }
 
-private:
+  private:
     fixtures::TempDir dir;
 };
 
@@ -43,7 +43,8 @@ int dumpedVertices(const std::string& dump) {
         return -1;
     }
     int n = 0;
-    for (size_t at = dump.find("\t#", from); at != std::string::npos && at < to; at = dump.find("\t#", at + 1)) {
+    for (size_t at = dump.find("\t#", from); at != std::string::npos && at < to;
+         at = dump.find("\t#", at + 1)) {
         ++n;
     }
     return n;
@@ -53,7 +54,8 @@ int dumpedVertices(const std::string& dump) {
 
 TEST(ModelApps, ViewerStepsThroughTheGivenModelsAndItsKeysReachTheOneInView) {
     ModelFolder files;
-    HeadlessApp<ConvexViewerApp> viewer(std::vector<std::string>{files.path("cube.3ds"), files.path("l.3ds")});
+    HeadlessApp<ConvexViewerApp> viewer(
+        std::vector<std::string>{files.path("cube.3ds"), files.path("l.3ds")});
     ASSERT_TRUE(viewer->sceneError.empty()) << viewer->sceneError;
     ASSERT_EQ(viewer->models.size(), 2u);
     const UserModel& cube = viewer->models[0];
@@ -104,14 +106,10 @@ TEST(ModelApps, AModelThatCannotBeUsedStopsTheSceneBeforeTheDisplay) {
         const char* reason;  // in the line after the file's path; null: the model is used
     };
     const Case cases[] = {
-        {"missing.3ds", true, "No such file"},
-        {"nomesh.3ds", true, "no mesh"},
-        {"nomesh.3ds", false, "no mesh"},
-        {"l.3ds", true, nullptr},
-        {"open.3ds", true, nullptr},
-        {"thin.3ds", true, nullptr},
-        {"l.3ds", false, "bends inwards"},
-        {"open.3ds", false, "open"},
+        {"missing.3ds", true, "No such file"}, {"nomesh.3ds", true, "no mesh"},
+        {"nomesh.3ds", false, "no mesh"},      {"l.3ds", true, nullptr},
+        {"open.3ds", true, nullptr},           {"thin.3ds", true, nullptr},
+        {"l.3ds", false, "bends inwards"},     {"open.3ds", false, "open"},
         {"thin.3ds", false, "inside out"},
     };
     for (const Case& c : cases) {
@@ -124,7 +122,8 @@ TEST(ModelApps, AModelThatCannotBeUsedStopsTheSceneBeforeTheDisplay) {
             viewer = std::make_unique<HeadlessApp<ConvexViewerApp>>(std::vector<std::string>{path});
             app = viewer->app.get();
         } else {
-            stress = std::make_unique<HeadlessApp<CollisionStressTestApp>>(1u, std::vector<std::string>{path});
+            stress =
+                std::make_unique<HeadlessApp<CollisionStressTestApp>>(1u, std::vector<std::string>{path});
             app = stress->app.get();
         }
         if (c.reason == nullptr) {
@@ -167,7 +166,8 @@ TEST(ModelApps, StressTestPairsTheGivenModelsAndEverySearchConverges) {
         EXPECT_EQ(stress->searches, 1000);
         ASSERT_NE(stress->objectA, stress->objectB);
         // Far enough apart that no orientation makes them overlap.
-        const float gap = stress->objectB->body->transform.position.x - stress->objectA->body->transform.position.x;
+        const float gap =
+            stress->objectB->body->transform.position.x - stress->objectA->body->transform.position.x;
         EXPECT_GT(gap, 2.0f * largest);
     }
 }

@@ -18,7 +18,8 @@ using Corner2 = std::array<float, 2>;
 
 /// Each triangle turned, where needed, to be counter-clockwise seen from outside a convex
 /// solid: its normal (b - a) x (c - a) pointing away from the centroid of all points.
-inline fixtures::TestMesh convexMesh(const std::vector<Point>& points, std::vector<std::array<int, 3>> triangles) {
+inline fixtures::TestMesh convexMesh(const std::vector<Point>& points,
+                                     std::vector<std::array<int, 3>> triangles) {
     Point centre = {0, 0, 0};
     for (const Point& p : points) {
         for (int k = 0; k < 3; ++k) {
@@ -49,8 +50,9 @@ inline fixtures::TestMesh convexMesh(const std::vector<Point>& points, std::vect
 /// A prism from z0 to z1 over a polygon given counter-clockwise seen from +z, its caps made
 /// of the given triangles of polygon corners (counter-clockwise from +z); the lid (the cap at
 /// z1) only when withLid.
-inline fixtures::TestMesh prism(const std::vector<Corner2>& polygon, const std::vector<std::array<int, 3>>& cap,
-                                float z0, float z1, bool withLid = true) {
+inline fixtures::TestMesh prism(const std::vector<Corner2>& polygon,
+                                const std::vector<std::array<int, 3>>& cap, float z0, float z1,
+                                bool withLid = true) {
     fixtures::TestMesh mesh;
     const int n = static_cast<int>(polygon.size());
     for (const Corner2& c : polygon) {
@@ -75,8 +77,8 @@ inline fixtures::TestMesh prism(const std::vector<Corner2>& polygon, const std::
 
 /// A cube of side 2 half about the origin (with its lid).
 inline fixtures::TestMesh cube(float half = 1.0f, bool withLid = true) {
-    return prism({{{-half, -half}}, {{half, -half}}, {{half, half}}, {{-half, half}}}, {{0, 1, 2}, {0, 2, 3}}, -half,
-                 half, withLid);
+    return prism({{{-half, -half}}, {{half, -half}}, {{half, half}}, {{-half, half}}}, {{0, 1, 2}, {0, 2, 3}},
+                 -half, half, withLid);
 }
 
 /// The cube of side 2 without its top side: four edges lie in one face only.

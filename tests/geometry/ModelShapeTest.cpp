@@ -46,13 +46,14 @@ TEST(ModelShape, EachFileBuildsWithItsCountsAndItsFault) {
         {"cube", modelfiles::cube(), {8, 18, 12}, {8, 12, 6}, {8, 12, 6}, ShapeFault::None},
         {"tetrahedron", modelfiles::tetrahedron(), {4, 6, 4}, {4, 6, 4}, {4, 6, 4}, ShapeFault::None},
         // The quads of the sphere's bands are planar: the clean-up merges their triangles.
-        {"sphere of 200 triangles", modelfiles::sphere200(), {102, 300, 200}, {102, 210, 110}, {102, 210, 110},
-         ShapeFault::None},
+        {"sphere of 200 triangles", modelfiles::sphere200(), {102, 300, 200}, {102, 210, 110},
+         {102, 210, 110}, ShapeFault::None},
         {"L-shape", modelfiles::lShape(), {12, 30, 20}, {12, 18, 8}, {-1, 0, 0}, ShapeFault::BendsInwards},
-        {"box without lid", modelfiles::openBox(), {8, 17, 10}, {8, 12, 5}, {8, 12, 5}, ShapeFault::OpenEdges},
+        {"box without lid", modelfiles::openBox(), {8, 17, 10}, {8, 12, 5}, {8, 12, 5},
+         ShapeFault::OpenEdges},
         // The shrink moves every corner 0.15 m in, past the middle: the corners cross over.
-        {"cube thinner than twice the skin", modelfiles::cube(0.1f), {8, 18, 12}, {8, 12, 6}, {8, 12, 6},
-         ShapeFault::InsideOut},
+        {"cube thinner than twice the skin", modelfiles::cube(0.1f), {8, 18, 12}, {8, 12, 6},
+         {8, 12, 6}, ShapeFault::InsideOut},
     };
     fixtures::TempDir dir;
     for (const Case& c : cases) {
@@ -79,7 +80,8 @@ TEST(ModelShape, EachFileBuildsWithItsCountsAndItsFault) {
         if (c.shrunk.vertices >= 0) {
             expectCounts(stages.shrunk, c.shrunk, "shrunk");
         }
-        expectCounts(shape.counts(), {stages.shrunk.vertices, stages.shrunk.edges, stages.shrunk.faces}, "built");
+        expectCounts(shape.counts(), {stages.shrunk.vertices, stages.shrunk.edges, stages.shrunk.faces},
+                     "built");
 
         ShapeCheck check = checkClosedConvex(shape);
         EXPECT_EQ(check.fault, c.fault) << check.text;

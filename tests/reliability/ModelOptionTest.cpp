@@ -52,7 +52,8 @@ TEST(ModelOption, UnusableFilesAndShapesGiveOneLineEach) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.app) + " " + c.model);
-        DemoRun run = runDemo({"--app", c.app, "--headless", "--frames", "2", "--model", cube, "--model", c.model});
+        DemoRun run =
+            runDemo({"--app", c.app, "--headless", "--frames", "2", "--model", cube, "--model", c.model});
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_EQ(lines(run.err), 1) << run.err;
         EXPECT_NE(run.err.find(c.model + ": "), std::string::npos) << run.err;
@@ -67,9 +68,10 @@ TEST(ModelOption, ViewerPrintsTheCountsOfEachStage) {
     DemoRun run = runDemo({"--app", "viewer", "--headless", "--frames", "1", "--model", sphere});
     EXPECT_EQ(run.exitCode, kExitOk) << run.err;
     EXPECT_TRUE(run.err.empty()) << run.err;
-    EXPECT_EQ(linesContaining(run.out + run.err, sphere + ": welded 102 v 300 e 200 f, cleaned 102 v 210 e 110 f, "
-                                                          "shrunk 102 v 210 e 110 f: closed convex"),
-              1);
+    EXPECT_EQ(
+        linesContaining(run.out + run.err, sphere + ": welded 102 v 300 e 200 f, cleaned 102 v 210 e 110 f, "
+                                                    "shrunk 102 v 210 e 110 f: closed convex"),
+        1);
 }
 
 TEST(ModelOption, StressTestOnTwoModelsConvergesOrReportsEverySearch) {
@@ -79,8 +81,9 @@ TEST(ModelOption, StressTestOnTwoModelsConvergesOrReportsEverySearch) {
     const std::string state = (dir.path() / "state.json").string();
     ASSERT_TRUE(modelfiles::write(sphere, modelfiles::sphere200()));
     ASSERT_TRUE(modelfiles::write(tetra, modelfiles::tetrahedron()));
-    DemoRun run = runDemo({"--app", "stress", "--headless", "--run", "--frames", std::to_string(kStressFrames),
-                           "--model", sphere, "--model", tetra, "--state", state});
+    DemoRun run =
+        runDemo({"--app", "stress", "--headless", "--run", "--frames", std::to_string(kStressFrames),
+                 "--model", sphere, "--model", tetra, "--state", state});
     ASSERT_EQ(run.exitCode, kExitOk) << run.err;
     StateFigures figures = readStateFile(state);
     ASSERT_TRUE(figures.parsed);
