@@ -192,7 +192,7 @@ void ConvexViewerApp::present(float dt) {
                       fileNameOf(m.file).c_str(), shown + 1, static_cast<int>(models.size()),
                       b.welded.vertices, b.welded.edges, b.welded.faces, b.cleaned.vertices, b.cleaned.edges,
                       b.cleaned.faces, b.shrunk.vertices, b.shrunk.edges, b.shrunk.faces,
-                      m.check.closedConvex() ? "convex" : "BAD", models.size() > 1 ? "n/p: model  " : "");
+                      m.check.closedConvex() ? "convex" : "NOT CONVEX", models.size() > 1 ? "n/p: model  " : "");
     }
     r.drawOverlay(status, showHelp ? kHelpLines : nullptr, showHelp ? kHelpLineCount : 0);
     ZQSimApp::present(dt);
