@@ -11,5 +11,11 @@ public:
     virtual void onChar(int ch) { (void)ch; }
     /// The Home key: put the camera back where it started.
     virtual void onHomeKey() {}
+    /// True for a character that goes to onChar before the window's own handling of N and R
+    /// (an application that gives 'n' a meaning of its own).
+    virtual bool takesCharFirst(int ch) const {
+        (void)ch;
+        return false;
+    }
     virtual bool wantsQuit() { return false; }
 };

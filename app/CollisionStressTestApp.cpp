@@ -2,18 +2,40 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
+#include <utility>
 
+#include "app/ShapeView.h"
+#include "app/UserModel.h"
 #include "collision/ConvexPolyhedronColTester.h"
+#include "core/Console.h"
 #include "core/RigidBody.h"
 #include "core/WorldObject.h"
 #include "render/Renderer.h"
 
 namespace {
 
-/// Counter text position (half-pixels).
+/// Counter text position (half-pixels), and the distance between its lines.
 constexpr int kFrameTextX = 0;
 constexpr int kFrameTextY = 0;
+constexpr int kTextLineStep = 35;
+/// Colour of the counter text: dark, on the sky.
+constexpr float kTextColour[3] = {0.05f, 0.05f, 0.2f};
+
+const char* resultName(ConvexPolyhedronColTester::Result r) {
+    switch (r) {
+        case ConvexPolyhedronColTester::Done:
+            return "done";
+        case ConvexPolyhedronColTester::Continue:
+            return "still moving";
+        case ConvexPolyhedronColTester::Penetrating:
+            return "penetrating";
+        case ConvexPolyhedronColTester::Settled:
+            return "settled";
+    }
+    return "?";
+}
 
 void placeObject(WorldObject* object, const TRANSFORM& pose) {
     if (object->body != nullptr) {
@@ -36,21 +58,84 @@ void keepSide(const TesterSide& side, const Polyhedron& shape, Feature& feature,
 
 }  // namespace
 
-CollisionStressTestApp::CollisionStressTestApp(CollisionPools& pools, bool headless, uint32_t seed)
-    : ZQSimApp(pools, headless), random(seed) {}
+const char* const CollisionStressTestApp::kHelpLines[kHelpLineCount] = {
+    "STRESS TEST - CONTROLS",
+    "H / F1          Show / hide this help",
+    "Space           Run (a new random pair each frame) / pause",
+    ". / ,           Search step limit up / down (0, 1: full)",
+    "1               Next region plane of side A (yellow)",
+    "2               Next region plane of side B (cyan)",
+    "R               Solid / wire / exploded shapes",
+    "Left Alt + drag Orbit camera (left mouse button)",
+    "Mouse wheel     Zoom",
+    "Esc             Quit",
+    "",
+    "Running stops on a search that does not converge",
+};
+
+CollisionStressTestApp::CollisionStressTestApp(CollisionPools& pools, bool headless, uint32_t seed,
+                                               std::vector<std::string> models)
+    : ZQSimApp(pools, headless), random(seed), modelPaths(std::move(models)) {}
 
 void CollisionStressTestApp::createScene() {
     std::copy(kExchangeXY, kExchangeXY + 16, importMatrix);
-    for (int i = 0; i < 2; ++i) {
-        for (const char* path : {"assets\\box.3ds", "assets\\test1.3ds"}) {
-            WorldObject* object = newObject();
-            if (object != nullptr) {
-                addModel(object, path, true);
+    if (modelPaths.empty()) {
+        for (int i = 0; i < 2; ++i) {
+            for (const char* path : {"assets\\box.3ds", "assets\\test1.3ds"}) {
+                WorldObject* object = newObject();
+                if (object != nullptr) {
+                    addModel(object, path, true);
+                }
             }
         }
+    } else if (!loadGivenModels()) {
+        return;
     }
+    float largest = 0.0f;
     for (WorldObject* o : physics.objects) {
         o->visible = false;
+        largest = std::max(largest, modelRadius(*o));
+    }
+    if (!modelPaths.empty()) {
+        offsetX = kOffsetPerRadius * largest;
+    }
+    shapeRadius = largest;
+    sceneRadius = offsetX + largest;
+}
+
+bool CollisionStressTestApp::loadGivenModels() {
+    for (int copy = 0; copy < 2; ++copy) {
+        for (const std::string& path : modelPaths) {
+            WorldObject* object = newObject();
+            if (object == nullptr) {
+                sceneError = "too many models: the scene is full at " + path;
+                return false;
+            }
+            UserModel model;
+            if (!loadUserModel(*object, path, renderer->registry, importMatrix, model, sceneError)) {
+                return false;
+            }
+            if (!model.check.closedConvex()) {
+                sceneError =
+                    path + ": not a closed convex shape, which the stress test needs: " + model.check.text;
+                return false;
+            }
+            registerObject(object, true);
+        }
+    }
+    return true;
+}
+
+void CollisionStressTestApp::initDisplay() {
+    ZQSimApp::initDisplay();
+    const VECTOR from(kViewFrom[0], kViewFrom[1], kViewFrom[2]);
+    renderer->lights.push_back(fillLight(from));
+    if (!headless && renderer->hasWindow()) {
+        float aspect = static_cast<float>(renderer->width) / static_cast<float>(renderer->height);
+        // The pair lies across the view: its width is the whole scene, its height one shape.
+        renderer->setCamera(framingCamera(VECTOR(), sceneRadius, shapeRadius, from, kFieldOfView, aspect));
+        focusPoint = VECTOR();
+        reAimCamera = true;
     }
 }
 
@@ -90,16 +175,16 @@ void CollisionStressTestApp::choosePair() {
     objectB->visible = true;
 
     TRANSFORM poseA;
-    poseA.position = VECTOR(-kOffsetX, 0, 0);
+    poseA.position = VECTOR(-offsetX, 0, 0);
     poseA.orientation = randomOrientation();
     placeObject(objectA, poseA);
     TRANSFORM poseB;
-    poseB.position = VECTOR(kOffsetX, 0, 0);
+    poseB.position = VECTOR(offsetX, 0, 0);
     poseB.orientation = randomOrientation();
     placeObject(objectB, poseB);
 }
 
-void CollisionStressTestApp::testPair() {
+void CollisionStressTestApp::testPair(bool newPair) {
     if (objectA == nullptr || objectB == nullptr) {
         return;
     }
@@ -112,7 +197,21 @@ void CollisionStressTestApp::testPair() {
     }
     if (stepLimit < 2) {
         ConvexPolyhedronColTester::Result result = tester.findClosestFeatures(kFullSearchSteps);
-        if (result != ConvexPolyhedronColTester::Done && result != ConvexPolyhedronColTester::Settled) {
+        const bool converged =
+            result == ConvexPolyhedronColTester::Done || result == ConvexPolyhedronColTester::Settled;
+        if (newPair) {
+            ++searches;
+            if (!converged) {
+                // Said once, for the new pair; the re-tests of a paused pair stay quiet.
+                ++unconverged;
+                consolePrint(ConsoleLevel::Info,
+                             "stress: search %i did not converge (last step %s, limit %i steps): %s vs %s "
+                             "at frame %i; paused on the pair\n",
+                             searches, resultName(result), kFullSearchSteps, objectA->name.c_str(),
+                             objectB->name.c_str(), frame);
+            }
+        }
+        if (!converged) {
             paused = true;
         }
     } else {
@@ -125,10 +224,11 @@ void CollisionStressTestApp::testPair() {
 
 void CollisionStressTestApp::update(float dt) {
     ZQSimApp::update(dt);
-    if (!paused || objectA == nullptr) {
+    const bool newPair = !paused || objectA == nullptr;
+    if (newPair) {
         choosePair();
     }
-    testPair();
+    testPair(newPair);
 }
 
 void CollisionStressTestApp::draw(float dt) {
@@ -170,6 +270,10 @@ void CollisionStressTestApp::onChar(int ch) {
         case '2':
             ++markedPlaneB;
             return;
+        case 'h':
+        case 'H':
+            showHelp = !showHelp;
+            return;
         case ' ':
             paused = !paused;
             break;
@@ -180,7 +284,22 @@ void CollisionStressTestApp::onChar(int ch) {
 }
 
 void CollisionStressTestApp::present(float dt) {
-    renderer->setColor(1, 1, 1);
-    renderer->drawText(kFrameTextX, kFrameTextY, "Frame: %i", frame);
+    Renderer& r = *renderer;
+    r.setColor(kTextColour[0], kTextColour[1], kTextColour[2]);
+    r.drawText(kFrameTextX, kFrameTextY, "Frame: %i", frame);
+    r.drawText(kFrameTextX, kFrameTextY + kTextLineStep, "Searches: %i, not converged: %i", searches,
+               unconverged);
+    if (objectA != nullptr && objectB != nullptr) {
+        r.drawText(kFrameTextX, kFrameTextY + 2 * kTextLineStep, "A %s  vs  B %s",
+                   fileNameOf(objectA->name).c_str(), fileNameOf(objectB->name).c_str());
+    }
+    char status[kTextBufferSize];
+    char steps[16] = "full";
+    if (stepLimit >= 2) {
+        std::snprintf(steps, sizeof steps, "%i", stepLimit);
+    }
+    std::snprintf(status, sizeof status, "%s | Space: run/pause | . ,: steps %s | 1 2: planes | H: help",
+                  paused ? "PAUSED " : "RUNNING", steps);
+    r.drawOverlay(status, showHelp ? kHelpLines : nullptr, showHelp ? kHelpLineCount : 0);
     ZQSimApp::present(dt);
 }

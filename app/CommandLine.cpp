@@ -199,6 +199,14 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
             out.help = true;
             continue;
         }
+        if (option == "--model") {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                error = "option --model needs a value (a .3ds file)";
+                return false;
+            }
+            out.models.emplace_back(argv[++i]);
+            continue;
+        }
         if (!takesValue) {
             error = "unknown option '" + option + "'";
             return false;
@@ -266,6 +274,10 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
             out.seed = static_cast<uint32_t>(n);
         }
     }
+    if (!out.models.empty() && out.app != AppKind::Viewer && out.app != AppKind::Stress) {
+        error = "option --model needs --app viewer or --app stress";
+        return false;
+    }
     if (out.headless && !out.screenshot.empty()) {
         error = "option --screenshot needs a window and cannot be used with --headless";
         return false;
@@ -297,6 +309,8 @@ const char* usageText() {
            "  --keys LIST         type keys before the update of given passes: PASS:KEY[,PASS:KEY...],\n"
            "                      PASS counted from 1, KEY one printable character or space, f1, esc\n"
            "  --trace F.csv       after every pass write one CSV row per body with its committed state\n"
+           "  --model F.3ds       viewer: show this model instead of the sphere; stress test: pair the\n"
+           "                      given models (repeatable; an unusable file exits 2)\n"
            "  --help              this text\n"
            "Exit codes: 0 quit, 1 clock failure, 2 usage error, 3 no window (try --headless),\n"
            "4 assets/ missing, 5 screenshot, state document or trace not written.\n";

@@ -56,6 +56,7 @@ struct CommandLine {
     std::vector<ScriptedKey> keys;  // --keys (every occurrence), in the order given
     std::string tracePath;          // --trace; empty for none
     bool help = false;              // --help
+    std::vector<std::string> models;  // --model, in the order given (repeatable)
 
     /// The frame limit in effect: --frames, else the headless default, else none (-1).
     int frameLimit() const;

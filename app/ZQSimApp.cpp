@@ -24,6 +24,9 @@ void ZQSimApp::start() {
     renderer = std::make_unique<Renderer>(this);
     physics.world.renderer = debugDraw();
     createScene();
+    if (!sceneError.empty()) {
+        return;
+    }
     initDisplay();
     homeEye = renderer->getCamera().position;
     homeFocus = focusPoint;

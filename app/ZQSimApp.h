@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/Application.h"
@@ -52,7 +53,7 @@ public:
     ZQSimApp(const ZQSimApp&) = delete;
     ZQSimApp& operator=(const ZQSimApp&) = delete;
 
-    /// Creates the Renderer, builds the scene, then opens the display.
+    /// Creates the Renderer, builds the scene, then opens the display (not after a sceneError).
     void start();
 
     // Application.
@@ -114,6 +115,8 @@ public:
     double simulatedSeconds = 0.0;       // time committed by the world since the last reset (s)
     FrameStats frameStats;               // frame rate and step time for the figures on screen
     bool headless;                       // no window and no GL calls
+    std::string sceneError;              // set by createScene when the scene cannot be built (one
+                                         //   line naming the file and why): no window opens
 
 protected:
     /// Room for the line of figures (bytes).

@@ -68,9 +68,10 @@ bool clockReady() {
 std::unique_ptr<ZQSimApp> makeApp(const CommandLine& options, CollisionPools& pools) {
     switch (options.app) {
         case AppKind::Viewer:
-            return std::make_unique<ConvexViewerApp>(pools, options.headless);
+            return std::make_unique<ConvexViewerApp>(pools, options.headless, options.models);
         case AppKind::Stress:
-            return std::make_unique<CollisionStressTestApp>(pools, options.headless, options.seed);
+            return std::make_unique<CollisionStressTestApp>(pools, options.headless, options.seed,
+                                                            options.models);
         case AppKind::Pile:
             return std::make_unique<PileApp>(pools, options.headless, options.count);
         case AppKind::Demo:
@@ -124,6 +125,11 @@ int main(int argc, char** argv) {
     auto pools = std::make_unique<CollisionPools>();
     std::unique_ptr<ZQSimApp> app = makeApp(options, *pools);
     app->start();
+    if (!app->sceneError.empty()) {
+        // A model that cannot be used (--model): said in one line, before any window opens.
+        std::fprintf(stderr, "arx-demo: %s\n", app->sceneError.c_str());
+        return kExitUsage;
+    }
     if (!options.headless && !app->renderer->hasWindow()) {
         // The renderer has already said why, in one line that suggests --headless.
         return kExitNoWindow;

@@ -12,16 +12,28 @@ constexpr float kStretch = 1.0101010f;
 constexpr float kBorderOffset = 0.01f;
 /// Shrink of decoded angles towards the cell centres.
 constexpr float kDecodeShrink = 0.99f;
+/// Cell of a direction with a NaN or infinite component: the south pole.
+constexpr int kNonFiniteCell = 0;
 
 float asinD(float v) { return static_cast<float>(std::asin(static_cast<double>(std::clamp(v, -1.0f, 1.0f)))); }
 
 }  // namespace
 
 int directionToCell(const VECTOR& d) {
+    // A NaN or infinite component (a direction computed from degenerate geometry) points
+    // nowhere: converting its angles to an int would be undefined and could give a negative
+    // index into a table of kDirectionCellCount cells, so it gets the fixed cell 0.
+    if (!std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.z)) {
+        return kNonFiniteCell;
+    }
     const float pi = static_cast<float>(kPi);
     float phi = asinD(d.z);
     float cosPhi = static_cast<float>(std::cos(static_cast<double>(phi)));
     float lambda = asinD(d.y / cosPhi);
+    // 0 / 0 when a direction of length 0 lies on the axis: any longitude will do.
+    if (std::isnan(lambda)) {
+        lambda = 0.0f;
+    }
     if (d.x <= 0.0f) {
         lambda = d.y >= 0.0f ? pi - lambda : -pi - lambda;
     }

@@ -7,6 +7,7 @@
 /// Number of cell indices (only sectors 0..31 of each band are used).
 inline constexpr int kDirectionCellCount = 1024;
 
+/// The cell of direction d (of any length); a d with a NaN or infinite component gets cell 0.
 int directionToCell(const VECTOR& d);
 VECTOR cellToDirection(int cell);
 /// The neighbouring cell dSector sectors on (mod 32) and dBand bands up (mod 16).

@@ -1,11 +1,14 @@
 // Import of .3ds models: the file is read once and its chunk tree checked (ThreeDsValidator)
-// before lib3ds parses it, because lib3ds 1.3 crashes or hangs on malformed input.
+// before lib3ds parses it, because lib3ds 1.3 crashes or hangs on malformed input. lib3ds
+// then parses those same bytes from memory, through its reader interface: reopening the file
+// by its path would parse whatever the file holds by then, not what was checked.
 //
 // Matrices are column-major 4x4, element (r, c) at index 4c + r; lib3ds stores element
 // (r, c) of a mesh matrix at matrix[c][r], so L(r, c) = sum_k load(r, k) * mesh[c][k].
 #include "geometry/ModelLoader.h"
 
 #include <lib3ds/file.h>
+#include <lib3ds/io.h>
 #include <lib3ds/material.h>
 #include <lib3ds/mesh.h>
 
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/Console.h"
@@ -43,8 +47,98 @@ void widen(VECTOR& boxMin, VECTOR& boxMax, const VECTOR& p) {
     boxMax = VECTOR(std::fmax(boxMax.x, p.x), std::fmax(boxMax.y, p.y), std::fmax(boxMax.z, p.z));
 }
 
-void report(const std::string& path, const char* reason) {
-    consolePrint(ConsoleLevel::Warning, "%s: %s\n", path.c_str(), reason);
+/// The validated bytes of a file as lib3ds's reader sees them: a read position that seeks may
+/// move anywhere at or after the start, and reads that stop at the end.
+struct ByteReader {
+    std::span<const std::uint8_t> bytes;  // the whole file
+    long position = 0;                    // next byte read (may lie past the end)
+};
+
+Lib3dsBool readerError(void* self) {
+    (void)self;
+    return LIB3DS_FALSE;
+}
+
+long readerSeek(void* self, long offset, Lib3dsIoSeek origin) {
+    auto* reader = static_cast<ByteReader*>(self);
+    long base = 0;
+    if (origin == LIB3DS_SEEK_CUR) {
+        base = reader->position;
+    } else if (origin == LIB3DS_SEEK_END) {
+        base = static_cast<long>(reader->bytes.size());
+    }
+    if (offset < -base) {
+        return -1;
+    }
+    reader->position = base + offset;
+    return 0;
+}
+
+long readerTell(void* self) {
+    return static_cast<ByteReader*>(self)->position;
+}
+
+// lib3ds reads numbers into stack buffers without looking at the count read, so the part
+// of a read that lies past the end is zeroed rather than left as it was.
+size_t readerRead(void* self, void* buffer, size_t size) {
+    auto* reader = static_cast<ByteReader*>(self);
+    const auto total = static_cast<long>(reader->bytes.size());
+    const size_t available = reader->position < total ? static_cast<size_t>(total - reader->position) : 0;
+    const size_t got = size < available ? size : available;
+    if (got > 0) {
+        std::memcpy(buffer, reader->bytes.data() + reader->position, got);
+    }
+    std::memset(static_cast<std::uint8_t*>(buffer) + got, 0, size - got);
+    reader->position += static_cast<long>(got);
+    return got;
+}
+
+size_t readerWrite(void* self, const void* buffer, size_t size) {
+    (void)self;
+    (void)buffer;
+    (void)size;
+    return 0;
+}
+
+/// A model's path taken apart. The scenes name models with backslashes ("assets\\box.3ds"):
+/// the directory keeps them (texture paths are built from it the same way), the file is
+/// opened with '/'. A path of the user's may have '/' as well: its textures are looked up
+/// beside it too.
+struct ModelPath {
+    std::string directory;  // up to the last separator, included
+    std::string fileName;   // after it: the prefix of the model's material names
+    std::string openPath;   // the path with '/' for '\\'
+};
+
+ModelPath splitPath(const std::string& path) {
+    ModelPath p;
+    for (char ch : path) {
+        if (ch == '\\' || ch == '/') {
+            p.directory += p.fileName + ch;
+            p.openPath += p.fileName + "/";
+            p.fileName.clear();
+        } else {
+            p.fileName += ch;
+        }
+    }
+    p.openPath += p.fileName;
+    return p;
+}
+
+/// lib3ds's parse of bytes already validated; null when it fails.
+Lib3dsFile* parseBytes(std::span<const std::uint8_t> bytes) {
+    ByteReader reader{bytes, 0};
+    Lib3dsIo* io = lib3ds_io_new(&reader, readerError, readerSeek, readerTell, readerRead, readerWrite);
+    if (io == nullptr) {
+        return nullptr;
+    }
+    Lib3dsFile* file = lib3ds_file_new();
+    if (file != nullptr && lib3ds_file_read(file, io) == LIB3DS_FALSE) {
+        lib3ds_file_free(file);
+        file = nullptr;
+    }
+    lib3ds_io_free(io);
+    return file;
 }
 
 /// Reads the whole file; false with the reason when it cannot be read.
@@ -174,42 +268,42 @@ std::unique_ptr<Mesh> importMesh(Lib3dsMesh* m, const float load[16], const std:
 }  // namespace
 
 bool loadModel(Model& model, const std::string& path, ResourceRegistry& registry) {
-    // The scenes name models with backslashes ("assets\\box.3ds"): the directory keeps them
-    // (texture paths are built from it the same way), the file is opened with '/'.
-    std::string directory;
-    std::string fileName;
-    std::string openPath;
-    for (char ch : path) {
-        if (ch == '\\') {
-            directory += fileName + "\\";
-            openPath += fileName + "/";
-            fileName.clear();
-        } else {
-            fileName += ch;
-        }
-    }
-    openPath += fileName;
-
-    std::vector<std::uint8_t> bytes;
     std::string reason;
-    if (!readFile(openPath, bytes, reason)) {
-        report(openPath, reason.c_str());
+    if (!loadModel(model, path, registry, reason)) {
+        consolePrint(ConsoleLevel::Warning, "%s\n", reason.c_str());
         return false;
     }
+    return true;
+}
+
+bool loadModel(Model& model, const std::string& path, ResourceRegistry& registry, std::string& reason) {
+    ModelPath where = splitPath(path);
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    if (!readFile(where.openPath, bytes, why)) {
+        reason = where.openPath + ": " + why;
+        return false;
+    }
+    return loadModelBytes(model, bytes, path, registry, reason);
+}
+
+bool loadModelBytes(Model& model, std::span<const std::uint8_t> bytes, const std::string& path,
+                    ResourceRegistry& registry, std::string& reason) {
+    ModelPath where = splitPath(path);
     ThreeDsValidator validator;
     if (!validator.validate(bytes)) {
-        report(openPath, validator.error().c_str());
+        reason = where.openPath + ": " + validator.error();
         return false;
     }
-    Lib3dsFile* file = lib3ds_file_load(openPath.c_str());
+    Lib3dsFile* file = parseBytes(bytes);
     if (file == nullptr) {
-        report(openPath, "lib3ds could not read the model");
+        reason = where.openPath + ": lib3ds could not read the model";
         return false;
     }
 
-    importMaterials(file, directory, fileName, registry);
+    importMaterials(file, where.directory, where.fileName, registry);
     for (Lib3dsMesh* m = file->meshes; m != nullptr; m = m->next) {
-        std::unique_ptr<Mesh> mesh = importMesh(m, model.loadMatrix, fileName, registry);
+        std::unique_ptr<Mesh> mesh = importMesh(m, model.loadMatrix, where.fileName, registry);
         updateMeshBounds(model, *mesh);
         model.meshes.push_back(std::move(mesh));
     }

@@ -269,7 +269,7 @@ void Polyhedron::clear() {
     vertices.clear();
 }
 
-void Polyhedron::buildFromMeshes(const std::vector<const Mesh*>& meshes, bool moving) {
+void Polyhedron::buildFromMeshes(const std::vector<const Mesh*>& meshes, bool moving, BuildStages* stages) {
     // A rebuild starts afresh, and a debug pick into the old edges no longer means anything.
     clear();
     debugIndex = -1;
@@ -292,14 +292,23 @@ void Polyhedron::buildFromMeshes(const std::vector<const Mesh*>& meshes, bool mo
             addPolygon(triangle, &index);
         }
     }
+    BuildStages counted;
+    counted.welded = counts();
     if (moving) {
         cleanUp();
         rebuildAdjacency();
+        counted.cleaned = counts();
         // The support table describes the shape before the skin is taken off.
         buildSupportTable();
         shrink(kShrinkMargin);
+    } else {
+        counted.cleaned = counted.welded;
     }
     rebuildAdjacency();
+    counted.shrunk = counts();
+    if (stages != nullptr) {
+        *stages = counted;
+    }
     dump(ConsoleLevel::Build);
 }
 

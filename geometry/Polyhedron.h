@@ -51,6 +51,20 @@ struct PolyFace {
     VECTOR normal;                 // unit outward normal
 };
 
+/// Vertex, edge and face counts of a shape.
+struct ShapeCounts {
+    int vertices = 0;
+    int edges = 0;
+    int faces = 0;
+};
+
+/// A moving shape's counts at the stages of its build.
+struct BuildStages {
+    ShapeCounts welded;   // the triangles welded, before the clean-up
+    ShapeCounts cleaned;  // after the clean-up
+    ShapeCounts shrunk;   // after the shrink by the skin: the collision shape
+};
+
 struct SupportCell {
     VECTOR vertex;        // vertex with the greatest projection on the cell's centre direction
     float radius = 0.0f;  // origin-to-surface distance along that direction, 0 when missed
@@ -82,7 +96,8 @@ public:
     void clear();
     /// Builds the whole shape from the meshes' triangles; moving shapes are cleaned, made
     /// convex, given a support table and shrunk by the skin. Ends with the console dump.
-    void buildFromMeshes(const std::vector<const Mesh*>& meshes, bool moving);
+    /// stages, when given, receives the counts along the way (a static shape's three are equal).
+    void buildFromMeshes(const std::vector<const Mesh*>& meshes, bool moving, BuildStages* stages = nullptr);
     void buildSupportTable();
     /// Best support point among d's cell and its neighbours; out is kept when none is positive.
     void supportVertex(const VECTOR& d, VECTOR& out) const;
@@ -125,6 +140,10 @@ public:
     void drawDebug(DebugDraw* renderer, const TRANSFORM& pose, bool inPair, bool exploded) const;
 
     bool empty() const { return faces.empty(); }
+    ShapeCounts counts() const {
+        return {static_cast<int>(vertices.size()), static_cast<int>(edges.size()),
+                static_cast<int>(faces.size())};
+    }
 
     std::vector<PolyFace> faces;
     std::vector<PolyEdge> edges;

@@ -44,6 +44,10 @@ void Renderer::character(int ch, bool repeat) {
         quitRequested = true;
         return;
     }
+    if (app != nullptr && app->takesCharFirst(ch)) {
+        app->onChar(ch);
+        return;
+    }
     if (ch == 'N' || ch == 'n') {
         showNormals = !showNormals;
         rebuildLists = true;

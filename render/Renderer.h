@@ -170,7 +170,8 @@ private:
     static void installCallbacks(GLFWwindow* w);
 
     /// The character commands: Esc quits, N toggles the normals, R cycles the draw mode, a repeated
-    /// H does nothing, everything else goes to the application.
+    /// H does nothing, everything else (and what the application takes first) goes to the
+    /// application.
     void character(int ch, bool repeat);
     void applyMaterial(Material* m);
     /// Gives t's pixels to GL unless that was attempted before.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -239,4 +240,55 @@ TEST(Cli, WindowedRunSavesAScreenshot) {
         }
     }
     EXPECT_GT(green, (316 / 4) * (1024 / 4) / 4);
+}
+
+TEST(Cli, ViewerAndStressTestOpenWithTheirShapesInView) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0') {
+        GTEST_SKIP() << "no X display (the test script runs these tests under Xvfb)";
+    }
+    struct Case {
+        const char* app;
+        // Regions of the first frame that must not be all sky: the viewer's model sits in the
+        // middle, the stress test's pair left and right of it.
+        std::vector<std::array<int, 4>> regions;  // x0, y0, x1, y1
+    };
+    const Case cases[] = {
+        {"viewer", {{462, 334, 562, 434}}},
+        {"stress", {{100, 250, 412, 550}, {612, 250, 924, 550}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.app);
+        std::string shot = (std::filesystem::temp_directory_path() /
+                            ("arx-first-" + std::to_string(getpid()) + "-" + c.app + ".png"))
+                               .string();
+        DemoRun run = runDemo({"--app", c.app, "--frames", "1", "--screenshot", shot});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        int width = 0;
+        int height = 0;
+        std::vector<unsigned char> rgb;
+        bool ok = readRgbPng(shot, width, height, rgb);
+        std::remove(shot.c_str());
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(width, 1024);
+        for (const auto& r : c.regions) {
+            int shape = 0;
+            int total = 0;
+            for (int y = r[1]; y < r[3]; y += 2) {
+                for (int x = r[0]; x < r[2]; x += 2) {
+                    const size_t at = static_cast<size_t>(y) * 1024 + static_cast<size_t>(x);
+                    const unsigned char* p = &rgb[at * 3];
+                    // Sky: the clear colour (0.7, 0.7, 1.0).
+                    bool sky = std::abs(p[0] - 178) <= 3 && std::abs(p[1] - 178) <= 3 &&
+                               std::abs(p[2] - 255) <= 3;
+                    shape += sky ? 0 : 1;
+                    ++total;
+                }
+            }
+            EXPECT_GT(shape, total / 50) << "region " << r[0] << "," << r[1] << " is nearly all sky";
+        }
+        // The status line is there from the first frame: the panel right of its text is dark.
+        const unsigned char* panel = &rgb[(static_cast<size_t>(768 - 27) * 1024 + 880) * 3];
+        EXPECT_LT(panel[2], 50);
+    }
 }

@@ -60,6 +60,10 @@ TEST(CommandLine, ValidOptionsAreRead) {
     EXPECT_EQ(w.screenshot, "x.png");
     EXPECT_TRUE(w.fixedDt);
     EXPECT_FLOAT_EQ(w.dt, 0.02f);
+
+    CommandLine m;
+    ASSERT_TRUE(parse({"--model", "a.3ds", "--app", "viewer", "--model", "/tmp/b c.3ds"}, m, error)) << error;
+    EXPECT_EQ(m.models, (std::vector<std::string>{"a.3ds", "/tmp/b c.3ds"}));
 }
 
 TEST(CommandLine, ErrorsNameTheOffendingOption) {
@@ -88,6 +92,10 @@ TEST(CommandLine, ErrorsNameTheOffendingOption) {
         {{"--seed", "4294967296"}, "--seed"},
         {{"--state"}, "--state"},
         {{"--headless", "--screenshot", "x.png"}, "--screenshot"},
+        {{"--app", "viewer", "--model"}, "--model"},
+        {{"--app", "stress", "--model", ""}, "--model"},
+        {{"--model", "a.3ds"}, "--model"},
+        {{"--app", "pile", "--model", "a.3ds"}, "--model"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.mentions);

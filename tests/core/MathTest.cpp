@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "TestUtil.h"
@@ -145,6 +146,21 @@ TEST(DirectionCell, KnownCellsAndWrapping) {
     }
     EXPECT_EQ(offsetCell(31 | 5 << 6, 1, 0), 0 | 5 << 6);
     EXPECT_EQ(offsetCell(3 | 15 << 6, 0, 1), 3);
+}
+
+TEST(DirectionCell, NonFiniteDirectionsGetACellInsideTheTable) {
+    // Degenerate geometry can hand the lookup a NaN or infinite direction; its cell must
+    // still index the support table.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const VECTOR cases[] = {VECTOR(nan, 0, 0), VECTOR(0, nan, 0), VECTOR(0, 0, nan), VECTOR(nan, nan, nan),
+                            VECTOR(inf, 0, 0), VECTOR(0, -inf, 0), VECTOR(0, 0, inf), VECTOR(0, 0, 0)};
+    for (const VECTOR& d : cases) {
+        SCOPED_TRACE(testing::Message() << d.x << "," << d.y << "," << d.z);
+        int cell = directionToCell(d);
+        EXPECT_GE(cell, 0);
+        EXPECT_LT(cell, kDirectionCellCount);
+    }
 }
 
 TEST(DirectionCell, DecodedDirectionLiesWithinOneCell) {

@@ -214,3 +214,28 @@ TEST(ModelImport, AMissingTextureLeavesTheMaterialPlainWithOneLine) {
     EXPECT_EQ(lineCount(errors), 0) << errors;
     EXPECT_EQ(registry.findMaterial("n.3ds_Oak")->texture, nullptr);
 }
+
+TEST(ModelImport, WhatIsCheckedIsWhatIsParsed) {
+    // The bytes given are validated and parsed; the file at the path, which here holds
+    // something else, is never read again.
+    TempDir dir;
+    const std::string path = dir.file("model.3ds");
+    ASSERT_TRUE(writeModel(path, {}, {triangleMesh("")}));
+    const std::vector<std::uint8_t> good = readBytes(path);
+    ResourceRegistry registry;
+
+    writeBytes(path, {'n', 'o', 't', ' ', '3', 'd', 's'});
+    Model model;
+    std::string reason;
+    ASSERT_TRUE(loadModelBytes(model, good, path, registry, reason)) << reason;
+    ASSERT_EQ(model.meshes.size(), 1u);
+    EXPECT_EQ(model.meshes[0]->triangles.size(), 1u);
+
+    writeBytes(path, good);
+    std::vector<std::uint8_t> damaged = good;
+    damaged.resize(good.size() / 2);
+    Model refused;
+    EXPECT_FALSE(loadModelBytes(refused, damaged, path, registry, reason));
+    EXPECT_EQ(reason.rfind(path + ": ", 0), 0u) << reason;
+    EXPECT_TRUE(refused.meshes.empty());
+}

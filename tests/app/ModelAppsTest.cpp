@@ -1,0 +1,173 @@
+// The viewer and the stress test on model files of the user's (--model), headless: the
+// viewer steps through them and its keys reach the model in view, whatever its shape; the
+// stress test pairs them; a file that cannot be used stops the scene before any window.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "AppTestUtil.h"
+#include "TestUtil.h"
+#include "app/CollisionStressTestApp.h"
+#include "app/ConvexViewerApp.h"
+#include "core/RigidBody.h"
+#include "core/WorldObject.h"
+#include "geometry/ModelFiles.h"
+#include "render/Renderer.h"
+
+namespace {
+
+/// The test's model files, written once into a scratch folder.
+class ModelFolder {
+  public:
+    ModelFolder() {
+        modelfiles::write(path("cube.3ds"), modelfiles::cube());
+        modelfiles::write(path("tetra.3ds"), modelfiles::tetrahedron());
+        modelfiles::write(path("l.3ds"), modelfiles::lShape());
+        modelfiles::write(path("open.3ds"), modelfiles::openBox());
+        modelfiles::write(path("thin.3ds"), modelfiles::cube(0.1f));
+        modelfiles::writeWithoutMesh(path("nomesh.3ds"));
+    }
+    std::string path(const std::string& name) const { return dir.file(name); }
+
+  private:
+    fixtures::TempDir dir;
+};
+
+/// Lines of a shape dump that list vertices.
+int dumpedVertices(const std::string& dump) {
+    size_t from = dump.find("Vertices:");
+    size_t to = dump.find("Edges:");
+    if (from == std::string::npos || to == std::string::npos) {
+        return -1;
+    }
+    int n = 0;
+    for (size_t at = dump.find("\t#", from); at != std::string::npos && at < to;
+         at = dump.find("\t#", at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST(ModelApps, ViewerStepsThroughTheGivenModelsAndItsKeysReachTheOneInView) {
+    ModelFolder files;
+    HeadlessApp<ConvexViewerApp> viewer(
+        std::vector<std::string>{files.path("cube.3ds"), files.path("l.3ds")});
+    ASSERT_TRUE(viewer->sceneError.empty()) << viewer->sceneError;
+    ASSERT_EQ(viewer->models.size(), 2u);
+    const UserModel& cube = viewer->models[0];
+    const UserModel& l = viewer->models[1];
+    EXPECT_TRUE(cube.check.closedConvex()) << cube.check.text;
+    // The L is shown all the same, with its fault named.
+    EXPECT_EQ(l.check.fault, ShapeFault::BendsInwards);
+    EXPECT_TRUE(cube.object->visible);
+    EXPECT_FALSE(l.object->visible);
+    // Each model sits with the centre of its box at the origin, where the camera looks.
+    const VECTOR centre = (l.object->model.boxMin + l.object->model.boxMax) * 0.5f;
+    EXPECT_TRUE(near(l.object->body->transform.position, centre * -1.0f, 1e-6f));
+
+    struct Step {
+        int key;
+        int shown;
+    };
+    const Step steps[] = {{'n', 1}, {'n', 0}, {'p', 1}};
+    for (const Step& s : steps) {
+        viewer->onChar(s.key);
+        EXPECT_EQ(viewer->shown, s.shown);
+        EXPECT_EQ(cube.object->visible, s.shown == 0);
+        EXPECT_EQ(l.object->visible, s.shown == 1);
+    }
+    EXPECT_TRUE(viewer->takesCharFirst('n')) << "n is the next model here, not the normals";
+
+    // The debug keys and the dump act on the model in view (the L), not on the last added.
+    {
+        QuietStdout quiet;
+        viewer->onChar('w');
+    }
+    EXPECT_EQ(l.object->shape.debugIndex, 0);
+    EXPECT_EQ(cube.object->shape.debugIndex, -1);
+    testing::internal::CaptureStdout();
+    viewer->onChar('d');
+    EXPECT_EQ(dumpedVertices(testing::internal::GetCapturedStdout()),
+              static_cast<int>(l.object->shape.vertices.size()));
+
+    viewer->onChar('H');
+    EXPECT_TRUE(viewer->showHelp);
+}
+
+TEST(ModelApps, AModelThatCannotBeUsedStopsTheSceneBeforeTheDisplay) {
+    ModelFolder files;
+    struct Case {
+        const char* file;
+        bool viewer;         // the viewer, else the stress test
+        const char* reason;  // in the line after the file's path; null: the model is used
+    };
+    const Case cases[] = {
+        {"missing.3ds", true, "No such file"}, {"nomesh.3ds", true, "no mesh"},
+        {"nomesh.3ds", false, "no mesh"},      {"l.3ds", true, nullptr},
+        {"open.3ds", true, nullptr},           {"thin.3ds", true, nullptr},
+        {"l.3ds", false, "bends inwards"},     {"open.3ds", false, "open"},
+        {"thin.3ds", false, "inside out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.viewer ? " in the viewer" : " in the stress test"));
+        const std::string path = files.path(c.file);
+        std::unique_ptr<HeadlessApp<ConvexViewerApp>> viewer;
+        std::unique_ptr<HeadlessApp<CollisionStressTestApp>> stress;
+        ZQSimApp* app = nullptr;
+        if (c.viewer) {
+            viewer = std::make_unique<HeadlessApp<ConvexViewerApp>>(std::vector<std::string>{path});
+            app = viewer->app.get();
+        } else {
+            stress =
+                std::make_unique<HeadlessApp<CollisionStressTestApp>>(1u, std::vector<std::string>{path});
+            app = stress->app.get();
+        }
+        if (c.reason == nullptr) {
+            EXPECT_TRUE(app->sceneError.empty()) << app->sceneError;
+            continue;
+        }
+        EXPECT_EQ(app->sceneError.rfind(path + ": ", 0), 0u) << app->sceneError;
+        EXPECT_NE(app->sceneError.find(c.reason), std::string::npos) << app->sceneError;
+        EXPECT_EQ(app->sceneError.find('\n'), std::string::npos);
+        // The display set-up (which would open the window and adds the lights) never ran.
+        EXPECT_TRUE(app->renderer->lights.empty());
+    }
+}
+
+TEST(ModelApps, StressTestPairsTheGivenModelsAndEverySearchConverges) {
+    ModelFolder files;
+    struct Case {
+        const char* name;
+        std::vector<std::string> models;
+    };
+    const Case cases[] = {
+        {"one model with itself", {files.path("tetra.3ds")}},
+        {"two models", {files.path("cube.3ds"), files.path("tetra.3ds")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessApp<CollisionStressTestApp> stress(5u, c.models);
+        ASSERT_TRUE(stress->sceneError.empty()) << stress->sceneError;
+        ASSERT_EQ(stress->objects().size(), 2 * c.models.size());
+        float largest = 0.0f;
+        for (WorldObject* o : stress->objects()) {
+            largest = std::fmax(largest, length(o->model.boxMax));
+            largest = std::fmax(largest, length(o->model.boxMin));
+        }
+        stress->paused = false;  // running, as after Space
+        stress.run(1000);
+        // A search that does not converge pauses the run; none does on these shapes.
+        EXPECT_EQ(stress->unconverged, 0);
+        EXPECT_EQ(stress->frame, 1000);
+        EXPECT_EQ(stress->searches, 1000);
+        ASSERT_NE(stress->objectA, stress->objectB);
+        // Far enough apart that no orientation makes them overlap.
+        const float gap =
+            stress->objectB->body->transform.position.x - stress->objectA->body->transform.position.x;
+        EXPECT_GT(gap, 2.0f * largest);
+    }
+}
