@@ -24,8 +24,11 @@ int StepRows::indexOf(RigidBody* b) {
     owners[i] = b;
     b->stepIndex = i;
     StepBody& s = bodies[i];
-    s.v = b->newLinearVelocity;
-    s.w = b->newAngularVelocity;
+    const VECTOR& v = b->newLinearVelocity;
+    const VECTOR& w = b->newAngularVelocity;
+    s.x = LanePair{v.x, w.x};
+    s.y = LanePair{v.y, w.y};
+    s.z = LanePair{v.z, w.z};
     s.mass = b->mass;
     s.fixed = b->fixed;
     return i;
@@ -40,16 +43,29 @@ bool StepRows::add(Constraint& c, int j, const JacobianRow& row, float bias, con
     if (a < 0 || b < 0) {
         return false;
     }
-    StepRow& r = rows[rowCount++];
-    r.row = row;
-    r.mass = c.effectiveMass(row, r.inertiaAngA, r.inertiaAngB);
+    listedImpulseOf[rowCount] = &c.impulses[j];
+    StepRow& r = listed[rowCount++];
+    VECTOR inertiaAngA;
+    VECTOR inertiaAngB;
+    r.mass = c.effectiveMass(row, inertiaAngA, inertiaAngB);
+    r.jA[0] = LanePair{row.linA.x, row.angA.x};
+    r.jA[1] = LanePair{row.linA.y, row.angA.y};
+    r.jA[2] = LanePair{row.linA.z, row.angA.z};
+    r.jB[0] = LanePair{row.linB.x, row.angB.x};
+    r.jB[1] = LanePair{row.linB.y, row.angB.y};
+    r.jB[2] = LanePair{row.linB.z, row.angB.z};
+    r.kA[0] = LanePair{row.linA.x, inertiaAngA.x};
+    r.kA[1] = LanePair{row.linA.y, inertiaAngA.y};
+    r.kA[2] = LanePair{row.linA.z, inertiaAngA.z};
+    r.kB[0] = LanePair{row.linB.x, inertiaAngB.x};
+    r.kB[1] = LanePair{row.linB.y, inertiaAngB.y};
+    r.kB[2] = LanePair{row.linB.z, inertiaAngB.z};
     r.bias = bias;
     r.lower = bounds.lower;
     r.upper = bounds.upper;
     r.accumulated = 0.0f;
     r.bodyA = a;
     r.bodyB = b;
-    r.impulse = &c.impulses[j];
     return true;
 }
 
@@ -67,7 +83,7 @@ void StepRows::orderByDependency() {
     }
     int levels = 0;
     for (int i = 0; i < rowCount; ++i) {
-        const StepRow& r = rows[i];
+        const StepRow& r = listed[i];
         const bool movesA = !bodies[r.bodyA].fixed;
         const bool movesB = !bodies[r.bodyB].fixed;
         int level = 0;
@@ -99,19 +115,28 @@ void StepRows::orderByDependency() {
         levelStart[l + 1] += levelStart[l];
     }
     for (int i = 0; i < rowCount; ++i) {
-        ordered[levelStart[levelOf[i]]++] = rows[i];
-    }
-    for (int i = 0; i < rowCount; ++i) {
-        rows[i] = ordered[i];
+        const int slot = levelStart[levelOf[i]]++;
+        rows[slot] = listed[i];
+        impulseOf[slot] = listedImpulseOf[i];
     }
 }
 
 void StepRows::end() {
     for (int i = 0; i < bodyCount; ++i) {
-        owners[i]->newLinearVelocity = bodies[i].v;
-        owners[i]->newAngularVelocity = bodies[i].w;
+        const StepBody& s = bodies[i];
+        owners[i]->newLinearVelocity = VECTOR(s.x[0], s.y[0], s.z[0]);
+        owners[i]->newAngularVelocity = VECTOR(s.x[1], s.y[1], s.z[1]);
     }
     for (int i = 0; i < rowCount; ++i) {
-        *rows[i].impulse = rows[i].accumulated;
+        *impulseOf[i] = rows[i].accumulated;
     }
+}
+
+JacobianRow StepRow::jacobian() const {
+    JacobianRow j;
+    j.linA = VECTOR(jA[0][0], jA[1][0], jA[2][0]);
+    j.angA = VECTOR(jA[0][1], jA[1][1], jA[2][1]);
+    j.linB = VECTOR(jB[0][0], jB[1][0], jB[2][0]);
+    j.angB = VECTOR(jB[0][1], jB[1][1], jB[2][1]);
+    return j;
 }

@@ -13,20 +13,30 @@
 
 class RigidBody;
 
-/// What a row visit needs of one body, in the form the row arithmetic uses it: the mass
-/// itself (the visit divides by it; multiplying by a stored inverse would round differently).
+/// Two floats worked on lane by lane: each lane's products and sums are those the scalar
+/// arithmetic makes, bit for bit, two at a time.
+using LanePair = float __attribute__((vector_size(8)));
+
+/// What a row visit needs of one body, in the form the row arithmetic uses it: the new
+/// velocities component by component, linear beside angular, as a row's parts meet them; the
+/// mass itself (the visit divides by it; multiplying by a stored inverse would round
+/// differently).
 struct StepBody {
-    VECTOR v;           // new linear velocity (m/s); from the body, back to it after the passes
-    VECTOR w;           // new angular velocity (rad/s); as v
-    float mass = 1.0f;  // kg
-    bool fixed = false; // refuses impulses
+    LanePair x;          // (v.x, w.x): new linear (m/s) and angular (rad/s) velocity, x
+    LanePair y;          // (v.y, w.y)
+    LanePair z;          // (v.z, w.z)
+    float mass = 1.0f;   // kg
+    bool fixed = false;  // refuses impulses
 };
 
-/// One scalar row of a constraint, prepared for a whole step.
+/// One scalar row of a constraint, prepared for a whole step. Each body's two Jacobian parts
+/// sit component by component beside each other, as do the two vectors that lambda scales
+/// into that body's velocity change.
 struct StepRow {
-    JacobianRow row;     // J
-    VECTOR inertiaAngA;  // WA angA
-    VECTOR inertiaAngB;  // WB angB
+    LanePair jA[3];      // (linA, angA), component x, y, z
+    LanePair jB[3];      // (linB, angB)
+    LanePair kA[3];      // (linA, WA angA): A's (v, w) change per (lambda / mA, lambda)
+    LanePair kB[3];      // (linB, WB angB)
     float mass = 0.0f;   // m = 1 / (J M^-1 J^T)
     float bias = 0.0f;   // the kind's bias for this row (m/s or rad/s)
     float lower = -std::numeric_limits<float>::infinity();  // least P (N s)
@@ -34,7 +44,9 @@ struct StepRow {
     float accumulated = 0.0f;  // P during the passes; starts at 0 every step
     int bodyA = 0;             // index into StepRows::bodies
     int bodyB = 0;             // index into StepRows::bodies
-    float* impulse = nullptr;  // the constraint's own slot, which receives P after the passes
+
+    /// J, as the kind gave it.
+    JacobianRow jacobian() const;
 };
 
 /// Keeps P within bounds in the kinds' order: below lower becomes lower, then above upper
@@ -51,24 +63,31 @@ inline float clampToBounds(float accumulated, const ImpulseBounds& bounds) {
 
 /// One visit of a row: delta = -m (J.v + bias); P becomes P + delta, clamped; the clamped
 /// change lambda goes to each body that is not fixed, lambda linA / mA and lambda (WA angA)
-/// on A, the same with B's terms on B. Returns delta, whose size the tolerance test reads.
+/// on A, then the same with B's terms on B. Returns delta, whose size the tolerance test
+/// reads. J.v = linA.vA + angA.wA + linB.vB + angB.wB, each dot (x + y) + z.
 inline float visitRow(StepRow& r, StepBody* bodies) {
-    const JacobianRow& j = r.row;
     StepBody& a = bodies[r.bodyA];
     StepBody& b = bodies[r.bodyB];
-    float jv = dot(j.linA, a.v) + dot(j.angA, a.w) + dot(j.linB, b.v) + dot(j.angB, b.w);
+    const LanePair dA = (r.jA[0] * a.x + r.jA[1] * a.y) + r.jA[2] * a.z;  // (linA.vA, angA.wA)
+    const LanePair dB = (r.jB[0] * b.x + r.jB[1] * b.y) + r.jB[2] * b.z;  // (linB.vB, angB.wB)
+    float jv = ((dA[0] + dA[1]) + dB[0]) + dB[1];
     float delta = -r.mass * (jv + r.bias);
     float oldAccumulated = r.accumulated;
     float newAccumulated = clampToBounds(oldAccumulated + delta, {r.lower, r.upper});
     r.accumulated = newAccumulated;
     float lambda = newAccumulated - oldAccumulated;
+    // B is read again after A is written: a row may join a body to itself.
     if (!a.fixed) {
-        a.v += j.linA * (lambda / a.mass);
-        a.w += r.inertiaAngA * lambda;
+        const LanePair s = {lambda / a.mass, lambda};
+        a.x += r.kA[0] * s;
+        a.y += r.kA[1] * s;
+        a.z += r.kA[2] * s;
     }
     if (!b.fixed) {
-        b.v += j.linB * (lambda / b.mass);
-        b.w += r.inertiaAngB * lambda;
+        const LanePair s = {lambda / b.mass, lambda};
+        b.x += r.kB[0] * s;
+        b.y += r.kB[1] * s;
+        b.z += r.kB[2] * s;
     }
     return delta;
 }
@@ -86,14 +105,14 @@ class StepRows {
     /// Appends row j of c with its bias and bounds; the effective mass and the inertia
     /// products are taken here. False, with nothing stored, when the buffer is full.
     bool add(Constraint& c, int j, const JacobianRow& row, float bias, const ImpulseBounds& bounds);
-    /// Puts the rows in an order of the same results that lets the processor overlap them
-    /// (see the .cpp). Call once after the last add.
+    /// Puts the added rows into `rows` in an order of the same results that lets the
+    /// processor overlap them (see the .cpp). Call once after the last add.
     void orderByDependency();
     /// Ends a step: the solved velocities go back to the bodies, P to the constraints.
     void end();
 
     int rowCount = 0;
-    StepRow rows[kMaxRows];
+    StepRow rows[kMaxRows];  // the rows in the order of the passes; orderByDependency
     int bodyCount = 0;
     StepBody bodies[kMaxBodies];
 
@@ -102,8 +121,10 @@ class StepRows {
     int indexOf(RigidBody* b);
 
     RigidBody* owners[kMaxBodies] = {};  // the body behind each entry of `bodies`
+    float* impulseOf[kMaxRows] = {};     // the constraint's own slot of each of `rows`, for P
     int levelOf[kMaxRows] = {};          // orderByDependency: each row's level
     int levelStart[kMaxRows + 1] = {};   // orderByDependency: first slot of each level
     int nextLevel[kMaxBodies] = {};      // orderByDependency: least level of a body's next row
-    StepRow ordered[kMaxRows];           // orderByDependency: the rows in their new order
+    StepRow listed[kMaxRows];               // the rows in list order, as added
+    float* listedImpulseOf[kMaxRows] = {};  // impulseOf in list order
 };

@@ -320,12 +320,13 @@ TEST(FrictionConstraint, RowAndLoadOnItsContactAreItsOwnBitForBit) {
         contact.update();
         first.prepareRows(rows, kDt);
         second.prepareRows(rows, kDt);
+        rows.orderByDependency();
         ASSERT_EQ(rows.rowCount, 2);
         JacobianRow own;
         first.getRow(0, own);
-        EXPECT_TRUE(sameRow(rows.rows[0].row, own));
+        EXPECT_TRUE(sameRow(rows.rows[0].jacobian(), own));
         second.getRow(0, own);
-        EXPECT_TRUE(sameRow(rows.rows[1].row, own));
+        EXPECT_TRUE(sameRow(rows.rows[1].jacobian(), own));
     }
 }
 
