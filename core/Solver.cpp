@@ -16,12 +16,12 @@ bool exceedsTolerance(float delta) {
     return std::fabs(static_cast<double>(delta)) > static_cast<double>(kSolverTolerance);
 }
 
-/// One pass over every row in order; true when some row's impulse changed by more than the
+/// One pass over every row in the solving order; true when some row's impulse changed by more than the
 /// tolerance (the unclamped change, so a row held at its bound keeps the passes going).
 bool solvePass(StepRows& step) {
     bool changed = false;
     for (int i = 0; i < step.rowCount; ++i) {
-        if (exceedsTolerance(visitRow(step.rows[i], step.bodies))) {
+        if (exceedsTolerance(visitRow(step.rows[step.order[i]], step.bodies))) {
             changed = true;
         }
     }

@@ -43,8 +43,8 @@ bool StepRows::add(Constraint& c, int j, const JacobianRow& row, float bias, con
     if (a < 0 || b < 0) {
         return false;
     }
-    listedImpulseOf[rowCount] = &c.impulses[j];
-    StepRow& r = listed[rowCount++];
+    impulseOf[rowCount] = &c.impulses[j];
+    StepRow& r = rows[rowCount++];
     VECTOR inertiaAngA;
     VECTOR inertiaAngB;
     r.mass = c.effectiveMass(row, inertiaAngA, inertiaAngB);
@@ -83,7 +83,7 @@ void StepRows::orderByDependency() {
     }
     int levels = 0;
     for (int i = 0; i < rowCount; ++i) {
-        const StepRow& r = listed[i];
+        const StepRow& r = rows[i];
         const bool movesA = !bodies[r.bodyA].fixed;
         const bool movesB = !bodies[r.bodyB].fixed;
         int level = 0;
@@ -115,9 +115,7 @@ void StepRows::orderByDependency() {
         levelStart[l + 1] += levelStart[l];
     }
     for (int i = 0; i < rowCount; ++i) {
-        const int slot = levelStart[levelOf[i]]++;
-        rows[slot] = listed[i];
-        impulseOf[slot] = listedImpulseOf[i];
+        order[levelStart[levelOf[i]]++] = i;
     }
 }
 

@@ -6,8 +6,6 @@
 // P the row's accumulated impulse, lambda the change of P that a visit applies.
 #pragma once
 
-#include <limits>
-
 #include "core/Constraint.h"
 #include "core/Vector.h"
 
@@ -25,11 +23,12 @@ struct StepBody {
     LanePair x;          // (v.x, w.x): new linear (m/s) and angular (rad/s) velocity, x
     LanePair y;          // (v.y, w.y)
     LanePair z;          // (v.z, w.z)
-    float mass = 1.0f;   // kg
-    bool fixed = false;  // refuses impulses
+    float mass;          // kg
+    bool fixed;          // refuses impulses
 };
 
-/// One scalar row of a constraint, prepared for a whole step. Each body's two Jacobian parts
+/// One scalar row of a constraint, prepared for a whole step. Like StepBody a plain record
+/// without initialisers, so that the buffers of a full world cost no memory until used. Each body's two Jacobian parts
 /// sit component by component beside each other, as do the two vectors that lambda scales
 /// into that body's velocity change.
 struct StepRow {
@@ -37,13 +36,13 @@ struct StepRow {
     LanePair jB[3];      // (linB, angB)
     LanePair kA[3];      // (linA, WA angA): A's (v, w) change per (lambda / mA, lambda)
     LanePair kB[3];      // (linB, WB angB)
-    float mass = 0.0f;   // m = 1 / (J M^-1 J^T)
-    float bias = 0.0f;   // the kind's bias for this row (m/s or rad/s)
-    float lower = -std::numeric_limits<float>::infinity();  // least P (N s)
-    float upper = std::numeric_limits<float>::infinity();   // greatest P (N s)
-    float accumulated = 0.0f;  // P during the passes; starts at 0 every step
-    int bodyA = 0;             // index into StepRows::bodies
-    int bodyB = 0;             // index into StepRows::bodies
+    float mass;          // m = 1 / (J M^-1 J^T)
+    float bias;          // the kind's bias for this row (m/s or rad/s)
+    float lower;         // least P (N s)
+    float upper;         // greatest P (N s)
+    float accumulated;   // P during the passes; starts at 0 every step
+    int bodyA;           // index into StepRows::bodies
+    int bodyB;           // index into StepRows::bodies
 
     /// J, as the kind gave it.
     JacobianRow jacobian() const;
@@ -105,14 +104,15 @@ class StepRows {
     /// Appends row j of c with its bias and bounds; the effective mass and the inertia
     /// products are taken here. False, with nothing stored, when the buffer is full.
     bool add(Constraint& c, int j, const JacobianRow& row, float bias, const ImpulseBounds& bounds);
-    /// Puts the added rows into `rows` in an order of the same results that lets the
-    /// processor overlap them (see the .cpp). Call once after the last add.
+    /// Fills `order` with an order of the rows that gives the results of list order and lets
+    /// the processor overlap them (see the .cpp). Call once after the last add.
     void orderByDependency();
     /// Ends a step: the solved velocities go back to the bodies, P to the constraints.
     void end();
 
     int rowCount = 0;
-    StepRow rows[kMaxRows];  // the rows in the order of the passes; orderByDependency
+    StepRow rows[kMaxRows];  // in list order, as added
+    int order[kMaxRows];     // the rows in the order of the passes; orderByDependency
     int bodyCount = 0;
     StepBody bodies[kMaxBodies];
 
@@ -121,10 +121,8 @@ class StepRows {
     int indexOf(RigidBody* b);
 
     RigidBody* owners[kMaxBodies] = {};  // the body behind each entry of `bodies`
-    float* impulseOf[kMaxRows] = {};     // the constraint's own slot of each of `rows`, for P
+    float* impulseOf[kMaxRows] = {};     // the constraint's own slot of each row, for P
     int levelOf[kMaxRows] = {};          // orderByDependency: each row's level
     int levelStart[kMaxRows + 1] = {};   // orderByDependency: first slot of each level
     int nextLevel[kMaxBodies] = {};      // orderByDependency: least level of a body's next row
-    StepRow listed[kMaxRows];               // the rows in list order, as added
-    float* listedImpulseOf[kMaxRows] = {};  // impulseOf in list order
 };
