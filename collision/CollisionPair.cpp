@@ -68,7 +68,7 @@ void CollisionPair::updateFrictionShares() {
             // the same load.
             if (f == frictions2[i] && frictions1[i] != nullptr && f->contact != nullptr &&
                 f->contact == frictions1[i]->contact) {
-                f->takeLoadOf(*frictions1[i]);
+                f->copyLoadOf(*frictions1[i]);
                 continue;
             }
             if (shared && f->bodyA == bodyA && f->bodyB == bodyB) {

@@ -59,8 +59,8 @@ float ContactConstraint::matchDistance(const VECTOR& pointA, const VECTOR& nA, c
 
 void ContactConstraint::update() {
     // Kept for the step's rows: this one's and those of the frictions on this contact.
-    world = geometry();
-    updateFrom(world);
+    stepGeometry = geometry();
+    updateFrom(stepGeometry);
 }
 
 void ContactConstraint::updateFrom(const Geometry& g) {
@@ -121,9 +121,9 @@ void ContactConstraint::prepareRows(StepRows& rows, float dt) {
     if (!isActive()) {
         return;
     }
-    prepareFrom(world);
+    prepareFrom(stepGeometry);
     JacobianRow row;
-    rowFrom(world, row);
+    rowFrom(stepGeometry, row);
     rows.add(*this, 0, row, bias(0, dt), impulseBounds(0));
 }
 

@@ -66,7 +66,7 @@ class ContactConstraint : public Constraint {
     float depth = 0.0f;                     // penetration (m), > 0 on overlap; every pass
     float restitution = 0.0f;               // coefficient (1); init
     float restitutionVelocity = 0.0f;       // separating speed asked by restitution (m/s); every pass
-    Geometry world;                         // geometry() of the predicted poses; update
+    Geometry stepGeometry;                  // geometry() at the last update, for the step's rows
     ContactConstraint* poolNext = nullptr;  // by the pool
     ContactConstraint* poolPrev = nullptr;  // by the pool
 

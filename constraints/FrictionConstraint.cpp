@@ -94,7 +94,7 @@ void FrictionConstraint::setContactCount(int count, const WorldMapping& poseA, c
     bound = -(load / static_cast<float>(count)) * h * dot(gravity, n);
 }
 
-void FrictionConstraint::takeLoadOf(const FrictionConstraint& twin) {
+void FrictionConstraint::copyLoadOf(const FrictionConstraint& twin) {
     contactCount = twin.contactCount;
     loaded = twin.loaded;
     supportIsA = twin.supportIsA;
@@ -138,7 +138,7 @@ void FrictionConstraint::prepareRows(StepRows& rows, float dt) {
         // The contact's update turned the same anchors through the same poses this step.
         const VECTOR t = supportIsA ? toWorldDirection(bodyA->newTransform, tangentA)
                                     : toWorldDirection(bodyB->newTransform, tangentB);
-        rowFrom(contact->world.rA, contact->world.rB, t, row);
+        rowFrom(contact->stepGeometry.rA, contact->stepGeometry.rB, t, row);
     } else {
         getRow(0, row);
     }

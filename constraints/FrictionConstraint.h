@@ -47,7 +47,7 @@ class FrictionConstraint : public Constraint {
     void setContactCount(int count, const WorldMapping& poseA, const WorldMapping& poseB);
     /// The load setContactCount gave `twin`, another friction on the same contact with the same
     /// gravity: its inputs are this one's, so is its result.
-    void takeLoadOf(const FrictionConstraint& twin);
+    void copyLoadOf(const FrictionConstraint& twin);
     Geometry geometry() const;
 
     int getType() const override { return 3; }

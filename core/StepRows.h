@@ -1,5 +1,5 @@
 // StepRows: everything the solver's passes read and write, as flat arrays. The preparation
-// stage fills it once per step; the passes then walk the rows in order and touch nothing else.
+// stage fills it once per step; the passes then walk the rows and touch nothing else.
 //
 // Terms (as in Constraint.h): J = (linA, angA, linB, angB) a row; m its effective mass; WA, WB
 // the bodies' world inverse inertia tensors; v, w a body's new linear and angular velocity;
@@ -27,10 +27,10 @@ struct StepBody {
     bool fixed;          // refuses impulses
 };
 
-/// One scalar row of a constraint, prepared for a whole step. Like StepBody a plain record
-/// without initialisers, so that the buffers of a full world cost no memory until used. Each body's two Jacobian parts
+/// One scalar row of a constraint, prepared for a whole step. Each body's two Jacobian parts
 /// sit component by component beside each other, as do the two vectors that lambda scales
-/// into that body's velocity change.
+/// into that body's velocity change. Like StepBody a plain record without initialisers, so
+/// that the buffers of a full world cost no memory until used.
 struct StepRow {
     LanePair jA[3];      // (linA, angA), component x, y, z
     LanePair jB[3];      // (linB, angB)

@@ -311,7 +311,7 @@ TEST(FrictionConstraint, RowAndLoadOnItsContactAreItsOwnBitForBit) {
         box->updateWorldInertia();
         ground->updateWorldInertia();
         first.setContactCount(3);
-        second.takeLoadOf(first);
+        second.copyLoadOf(first);
         const float taken = second.bound;
         second.setContactCount(3);
         EXPECT_EQ(taken, second.bound);
