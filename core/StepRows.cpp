@@ -1,5 +1,7 @@
 #include "core/StepRows.h"
 
+#include <cmath>
+
 #include "core/RigidBody.h"
 
 void StepRows::begin(RigidBody* const* list, int count) {
@@ -30,6 +32,11 @@ int StepRows::indexOf(RigidBody* b) {
     s.y = LanePair{v.y, w.y};
     s.z = LanePair{v.z, w.z};
     s.mass = b->mass;
+    // 1/m is exact when it times m is 1 exactly (a product of two floats is exact in double)
+    // and it is a normal float.
+    s.inverseMass = 1.0f / b->mass;
+    s.exactInverse = std::isnormal(s.inverseMass) &&
+                     static_cast<double>(s.inverseMass) * static_cast<double>(b->mass) == 1.0;
     s.fixed = b->fixed;
     return i;
 }

@@ -17,15 +17,24 @@ using LanePair = float __attribute__((vector_size(8)));
 
 /// What a row visit needs of one body, in the form the row arithmetic uses it: the new
 /// velocities component by component, linear beside angular, as a row's parts meet them; the
-/// mass itself (the visit divides by it; multiplying by a stored inverse would round
-/// differently).
+/// mass itself, which the visit divides by. Multiplying by a stored inverse rounds otherwise,
+/// except where the inverse is a float exactly (a mass that is a power of two, such as 1):
+/// then lambda (1/m) and lambda / m are the same real number, so the same float, and the
+/// visit multiplies, sparing a division that every visit would otherwise wait for.
 struct StepBody {
     LanePair x;          // (v.x, w.x): new linear (m/s) and angular (rad/s) velocity, x
     LanePair y;          // (v.y, w.y)
     LanePair z;          // (v.z, w.z)
     float mass;          // kg
+    float inverseMass;   // 1/kg, exactly 1/mass where exactInverse
+    bool exactInverse;   // inverseMass is 1/mass without rounding
     bool fixed;          // refuses impulses
 };
+
+/// lambda / m as the division gives it.
+inline float perMass(float lambda, const StepBody& b) {
+    return b.exactInverse ? lambda * b.inverseMass : lambda / b.mass;
+}
 
 /// One scalar row of a constraint, prepared for a whole step. Each body's two Jacobian parts
 /// sit component by component beside each other, as do the two vectors that lambda scales
@@ -64,7 +73,7 @@ inline float clampToBounds(float accumulated, const ImpulseBounds& bounds) {
 /// change lambda goes to each body that is not fixed, lambda linA / mA and lambda (WA angA)
 /// on A, then the same with B's terms on B. Returns delta, whose size the tolerance test
 /// reads. J.v = linA.vA + angA.wA + linB.vB + angB.wB, each dot (x + y) + z.
-inline float visitRow(StepRow& r, StepBody* bodies) {
+[[gnu::always_inline]] inline float visitRow(StepRow& r, StepBody* bodies) {
     StepBody& a = bodies[r.bodyA];
     StepBody& b = bodies[r.bodyB];
     const LanePair dA = (r.jA[0] * a.x + r.jA[1] * a.y) + r.jA[2] * a.z;  // (linA.vA, angA.wA)
@@ -77,13 +86,13 @@ inline float visitRow(StepRow& r, StepBody* bodies) {
     float lambda = newAccumulated - oldAccumulated;
     // B is read again after A is written: a row may join a body to itself.
     if (!a.fixed) {
-        const LanePair s = {lambda / a.mass, lambda};
+        const LanePair s = {perMass(lambda, a), lambda};
         a.x += r.kA[0] * s;
         a.y += r.kA[1] * s;
         a.z += r.kA[2] * s;
     }
     if (!b.fixed) {
-        const LanePair s = {lambda / b.mass, lambda};
+        const LanePair s = {perMass(lambda, b), lambda};
         b.x += r.kB[0] * s;
         b.y += r.kB[1] * s;
         b.z += r.kB[2] * s;
