@@ -6,12 +6,14 @@
 #include <cstring>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "TestUtil.h"
 #include "core/Constraint.h"
 #include "core/RigidBody.h"
 #include "core/Solver.h"
+#include "core/StepRows.h"
 #include "core/World.h"
 
 namespace {
@@ -339,4 +341,27 @@ TEST(Solver, PreparedRowsGiveThePlainAlgorithmsStepBitForBit) {
         held = held || p.impulses[0] == BoundedPush::kLimit;
     }
     EXPECT_TRUE(held);
+}
+
+// A body's share of an impulse is lambda / m bit for bit, whether the visit divides or, for a
+// mass whose inverse is exact, multiplies.
+TEST(Solver, ImpulsePerMassIsTheDivisionBitForBit) {
+    const float masses[] = {1.0f, 2.0f, 0.5f, 1024.0f, 3.0f, 0.1f, 1000.0f, 1e-30f};
+    const float lambdas[] = {0.0f, -0.0f, 1e-3f, -7.25f, 3.3333333f, 1e-38f, 1e-45f, 6e37f, -1.17549435e-38f};
+    int exact = 0;
+    const auto rows = std::make_unique<StepRows>();
+    for (float m : masses) {
+        RigidBody body(nullptr);
+        body.setMass(m);
+        RigidBody* list[] = {&body};
+        rows->begin(list, 1);
+        const StepBody& b = rows->bodies[0];
+        exact += b.exactInverse ? 1 : 0;
+        for (float lambda : lambdas) {
+            const float divided = lambda / m;
+            const float shared = perMass(lambda, b);
+            EXPECT_EQ(std::memcmp(&divided, &shared, sizeof(float)), 0) << m << " " << lambda;
+        }
+    }
+    EXPECT_EQ(exact, 4);  // 1, 2, 0.5 and 1024
 }
