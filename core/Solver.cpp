@@ -40,20 +40,18 @@ int solve(const VECTOR& gravity, float dt, RigidBody* const* bodies, int bodyCou
     for (int i = 0; i < bodyCount; ++i) {
         bodies[i]->integrateVelocities(gravity, dt);
     }
-    // Impulses start from zero every step.
+    // Impulses start from zero every step, and every constraint updates what its rows read.
     for (int i = 0; i < constraintCount; ++i) {
         Constraint* c = constraints[i];
         for (int j = 0; j < c->rowCount() && j < Constraint::kMaxRows; ++j) {
             c->impulses[j] = 0.0f;
         }
+        c->update();
     }
     // Prepare the rows. Every row reads only the poses, the committed velocities and its
     // constraint's own fields, none of which the passes change: each is built once, in list
     // order, with its effective mass, bias and bounds.
     stepRows.begin(bodies, bodyCount);
-    for (int i = 0; i < constraintCount; ++i) {
-        constraints[i]->update();
-    }
     for (int i = 0; i < constraintCount; ++i) {
         constraints[i]->prepareRows(stepRows, dt);
     }
