@@ -13,7 +13,7 @@
 #include "core/Transform.h"
 #include "core/Vector.h"
 
-class ContactConstraint : public Constraint {
+class ContactConstraint final : public Constraint {
   public:
     /// Penetration tolerated before positional correction starts (m).
     static constexpr float kSlop = 0.01f;

@@ -10,7 +10,7 @@
 #include "core/Constraint.h"
 #include "core/Vector.h"
 
-class DistanceConstraint : public Constraint {
+class DistanceConstraint final : public Constraint {
   public:
     /// Share of the length error removed per step (1).
     static constexpr float kCorrectionRate = 0.8f;

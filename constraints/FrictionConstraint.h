@@ -14,7 +14,7 @@
 
 class ContactConstraint;
 
-class FrictionConstraint : public Constraint {
+class FrictionConstraint final : public Constraint {
   public:
     /// World quantities of the friction point, from the bodies' predicted poses.
     struct Geometry {

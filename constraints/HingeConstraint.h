@@ -12,7 +12,7 @@
 #include "constraints/WheelConstraint.h"
 #include "core/Quat.h"
 
-class HingeConstraint : public WheelConstraint {
+class HingeConstraint final : public WheelConstraint {
   public:
     /// Lowest turn of B relative to A about the axle (rad).
     static constexpr float kLowerLimit = -0.5f;
