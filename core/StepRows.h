@@ -8,6 +8,7 @@
 
 #include "core/Constraint.h"
 #include "core/Vector.h"
+#include "core/World.h"
 
 class RigidBody;
 
@@ -104,9 +105,9 @@ class StepRows {
   public:
     /// Rows one step can hold: every constraint of a full world with one row, and as many
     /// again for the kinds with more. A row past it is left out of the step.
-    static constexpr int kMaxRows = 2 * 74240;
+    static constexpr int kMaxRows = 2 * World::kMaxConstraints;
     /// Bodies one step can hold: the world's, and as many again met only through a constraint.
-    static constexpr int kMaxBodies = 2 * 1024;
+    static constexpr int kMaxBodies = 2 * World::kMaxBodies;
 
     /// Starts a step: the listed bodies, in order, with their new velocities.
     void begin(RigidBody* const* list, int count);
