@@ -33,6 +33,10 @@ constexpr float kSunkHeight = 0.9f;
 /// Costs and end state of one run of one engine.
 struct PileRun {
     double totalMs = 0.0;    // all steps
+    double solveMs = 0.0;    // all steps, our world step's phases (PhysicsWorld's timers)
+    double broadMs = 0.0;
+    double narrowMs = 0.0;
+    double commitMs = 0.0;
     double settledMs = 0.0;  // steps from kSettledFrom on
     float maxSpeed = 0.0f;   // fastest box at the end (m/s)
     float minHeight = 0.0f;  // lowest box centre at the end (m)
@@ -79,6 +83,7 @@ void BM_Pile(benchmark::State& state) {
             return;
         }
         PileApp& app = *pile.app;
+        app.physics.resetTimings();
         PileRun o;
 #ifdef ARX_BENCH_BULLET
         BulletPile bullet(n);
@@ -96,6 +101,10 @@ void BM_Pile(benchmark::State& state) {
         endState(app, o);
         state.SetIterationTime(o.totalMs / 1000.0);
         ours.totalMs += o.totalMs;
+        ours.solveMs += app.physics.solveMs;
+        ours.broadMs += app.physics.broadPhaseMs;
+        ours.narrowMs += app.physics.narrowPhaseMs;
+        ours.commitMs += app.physics.commitMs;
         ours.settledMs += o.settledMs;
         ours.maxSpeed = o.maxSpeed;
         ours.minHeight = o.minHeight;
@@ -112,6 +121,10 @@ void BM_Pile(benchmark::State& state) {
     const double settledSteps = static_cast<double>(runs) * (kPileSteps - kSettledFrom);
     state.counters["ms"] = ours.totalMs / steps;
     state.counters["settled_ms"] = ours.settledMs / settledSteps;
+    state.counters["solve_ms"] = ours.solveMs / steps;
+    state.counters["broad_ms"] = ours.broadMs / steps;
+    state.counters["narrow_ms"] = ours.narrowMs / steps;
+    state.counters["commit_ms"] = ours.commitMs / steps;
     state.counters["max_speed"] = ours.maxSpeed;
     state.counters["min_z"] = ours.minHeight;
     state.counters["at_rest"] = ours.maxSpeed < kRestSpeed && ours.minHeight > kSunkHeight;

@@ -213,14 +213,12 @@ bool CollisionManager::addContact(World& world, CollisionPair& pair, const VECTO
     VECTOR t1A = firstTangent(normalA);
     VECTOR t1B = firstTangent(normalB);
     friction1->onAcquire();
-    friction1->init(bodyA, bodyB, pointA, t1A, normalA, pointB, t1B, normalB, kFriction, world.gravity);
-    friction1->parent = contact;
+    friction1->init(*contact, t1A, t1B, kFriction, world.gravity);
 
     VECTOR t2A = cross(t1A, normalA);
     VECTOR t2B = cross(t1B, normalB);
     friction2->onAcquire();
-    friction2->init(bodyA, bodyB, pointA, t2A, normalA, pointB, t2B, normalB, kFriction, world.gravity);
-    friction2->parent = contact;
+    friction2->init(*contact, t2A, t2B, kFriction, world.gravity);
 
     world.addConstraint(contact);
     if (pair.contacts[chosen] != nullptr) {

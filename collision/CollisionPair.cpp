@@ -64,8 +64,11 @@ void CollisionPair::updateFrictionShares() {
             if (f == nullptr) {
                 continue;
             }
-            // The second tangent of a contact has the first one's normals: the same load.
-            if (f == frictions2[i] && frictions1[i] != nullptr && f->takeLoadOf(*frictions1[i], n)) {
+            // The second tangent of a contact has the first one's bodies, normals and gravity:
+            // the same load.
+            if (f == frictions2[i] && frictions1[i] != nullptr && f->contact != nullptr &&
+                f->contact == frictions1[i]->contact) {
+                f->copyLoadOf(*frictions1[i]);
                 continue;
             }
             if (shared && f->bodyA == bodyA && f->bodyB == bodyB) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "collision/FlatOctree.h"
 #include "collision/TerrainFaces.h"
 #include "core/Intersect.h"
 #include "core/Transform.h"
@@ -36,7 +37,11 @@ bool StaticColTester::test(const VECTOR& boxMin, const VECTOR& boxMax, int& vert
         if (OctreeNode* deeper = node->findDeepestContaining(boxMin, boxMax)) {
             node = deeper;
         }
-        node->query(boxMin, boxMax, buffers.faces, buffers.edges, *staticShape);
+        if (flatOctree != nullptr) {
+            flatOctree->query(node, boxMin, boxMax, buffers.faces, buffers.edges);
+        } else {
+            node->query(boxMin, boxMax, buffers.faces, buffers.edges, *staticShape);
+        }
     }
     faceList = buffers.faces;
     edgeList = buffers.edges;

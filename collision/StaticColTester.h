@@ -27,6 +27,7 @@
 class OctreeNode;
 class Polyhedron;
 class TerrainFaces;
+class FlatOctree;
 
 /// What one vertex test found before the comparison with the best depth, which is all that
 /// changes when the same face comes up again in one test.
@@ -83,6 +84,7 @@ public:
 
     OctreeNode* node = nullptr;                 // where this pair's queries start, kept between frames
     TerrainFaces* terrainFaces = nullptr;       // the static shape's faces in the world, when kept
+    const FlatOctree* flatOctree = nullptr;     // node's tree over flat arrays, for the queries
     const Polyhedron* staticShape = nullptr;    // the terrain's shape
     const Polyhedron* movingShape = nullptr;    // the moving object's shape
     StaticScratch* scratch = nullptr;           // buffers shared with the manager's other testers; null: own

@@ -50,6 +50,7 @@ void StaticCollisionManager::setStaticObject(WorldObject* object) {
     octreeRoot = std::make_unique<OctreeNode>();
     octreeRoot->build(faces, edges, shape, object->aabbMin, object->aabbMax, 0);
     terrainFaces.build(shape);
+    flatOctree.build(*octreeRoot, shape);
     navigator.reset(octreeRoot.get());
 
     // A query lists each leaf's entries at most once, and a terrain face has no more corners
@@ -100,6 +101,7 @@ bool StaticCollisionManager::onNewPair(CollisionPair& pair, WorldObject* objectA
     tester->setShapes(&objectA->shape, &objectB->shape);
     tester->node = octreeRoot.get();
     tester->terrainFaces = &terrainFaces;
+    tester->flatOctree = &flatOctree;
     tester->scratch = &scratch;
     return true;
 }

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "collision/CollisionManager.h"
+#include "collision/FlatOctree.h"
 #include "collision/StaticColTester.h"
 #include "collision/TerrainFaces.h"
 #include "geometry/OctreeNavigator.h"
@@ -53,5 +54,6 @@ public:
     std::unique_ptr<OctreeNode> octreeRoot;   // created empty, built by setStaticObject
     OctreeNavigator navigator;                // shown node and display flag of the octree view
     TerrainFaces terrainFaces;                // the terrain's faces in the world, for every tester
+    FlatOctree flatOctree;                    // the octree over flat arrays, for every tester's query
     StaticScratch scratch;                    // the lists and buffers every tester fills
 };

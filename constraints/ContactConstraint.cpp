@@ -1,11 +1,11 @@
 #include "constraints/ContactConstraint.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 #include "core/DebugDraw.h"
 #include "core/RigidBody.h"
+#include "core/StepRows.h"
 #include "core/Transform.h"
 
 namespace {
@@ -57,7 +57,11 @@ float ContactConstraint::matchDistance(const VECTOR& pointA, const VECTOR& nA, c
     return lengthSq((pA + pB) - (pointA + pointB));
 }
 
-void ContactConstraint::update() { updateFrom(geometry()); }
+void ContactConstraint::update() {
+    // Kept for the step's rows: this one's and those of the frictions on this contact.
+    stepGeometry = geometry();
+    updateFrom(stepGeometry);
+}
 
 void ContactConstraint::updateFrom(const Geometry& g) {
     // Measured along both normals, so a contact whose normals drifted apart still reports
@@ -94,11 +98,10 @@ float ContactConstraint::bias(int row, float dt) {
     return -((depth - kSlop) * (kCorrectionRate / dt) + restitutionVelocity);
 }
 
-void ContactConstraint::clampImpulse(float& accumulated) {
+ImpulseBounds ContactConstraint::impulseBounds(int row) const {
+    (void)row;
     // A contact pushes, never pulls.
-    if (accumulated < 0.0f) {
-        accumulated = 0.0f;
-    }
+    return {0.0f, std::numeric_limits<float>::infinity()};
 }
 
 bool ContactConstraint::getRow(int row, JacobianRow& out) {
@@ -114,41 +117,14 @@ void ContactConstraint::rowFrom(const Geometry& g, JacobianRow& out) {
     out.angB = cross(g.rB, g.nA);
 }
 
-StepRow* ContactConstraint::prepareStep(float dt) {
-    const Geometry g = geometry();
-    stepPoseA = bodyA->newTransform;
-    stepPoseB = bodyB->newTransform;
-    stepAnchorA = anchorA;
-    stepAnchorB = anchorB;
-    stepRA = g.rA;
-    stepRB = g.rB;
-    stepOffsetsKept = true;
-    updateFrom(g);
-    step.active = isActive();
-    if (step.active) {
-        prepareFrom(g);
-        step.row = JacobianRow();
-        rowFrom(g, step.row);
-        step.bias = bias(0, dt);
-        fillStepRow(step);
+void ContactConstraint::prepareRows(StepRows& rows, float dt) {
+    if (!isActive()) {
+        return;
     }
-    // clampImpulse: pushes only, no upper limit.
-    step.lower = 0.0f;
-    step.upper = std::numeric_limits<float>::infinity();
-    return &step;
-}
-
-bool ContactConstraint::stepOffsets(const RigidBody* a, const RigidBody* b, const VECTOR& anchorOfA,
-                                    const VECTOR& anchorOfB, VECTOR& rA, VECTOR& rB) const {
-    const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof(x)) == 0; };
-    if (!stepOffsetsKept || a != bodyA || b != bodyB || !same(anchorOfA, stepAnchorA) ||
-        !same(anchorOfB, stepAnchorB) || !same(a->newTransform, stepPoseA) ||
-        !same(b->newTransform, stepPoseB)) {
-        return false;
-    }
-    rA = stepRA;
-    rB = stepRB;
-    return true;
+    prepareFrom(stepGeometry);
+    JacobianRow row;
+    rowFrom(stepGeometry, row);
+    rows.add(*this, 0, row, bias(0, dt), impulseBounds(0));
 }
 
 void ContactConstraint::drawDetails() {

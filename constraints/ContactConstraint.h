@@ -13,7 +13,7 @@
 #include "core/Transform.h"
 #include "core/Vector.h"
 
-class ContactConstraint : public Constraint {
+class ContactConstraint final : public Constraint {
   public:
     /// Penetration tolerated before positional correction starts (m).
     static constexpr float kSlop = 0.01f;
@@ -52,17 +52,12 @@ class ContactConstraint : public Constraint {
     void update() override;
     void prepare() override;
     float bias(int row, float dt) override;
-    void clampImpulse(float& accumulated) override;
+    /// Pushes only: at least 0, no upper limit.
+    ImpulseBounds impulseBounds(int row) const override;
     bool getRow(int row, JacobianRow& out) override;
     bool isActive() const override { return depth > 0.0f; }
-    /// update, isActive, prepare, getRow and bias read only the predicted poses and the
-    /// committed velocities: done once per step from one computation of the geometry.
-    StepRow* prepareStep(float dt) override;
-    /// The offsets rA, rB of the last prepareStep, when they are those of bodies a and b at
-    /// their present poses with these anchors: every input the same bit for bit, so the
-    /// frictions on this contact need not turn the same anchors again. False otherwise.
-    bool stepOffsets(const RigidBody* a, const RigidBody* b, const VECTOR& anchorOfA, const VECTOR& anchorOfB,
-                     VECTOR& rA, VECTOR& rB) const;
+    /// prepare, the row and its bias from the geometry of this step's update.
+    void prepareRows(StepRows& rows, float dt) override;
 
     VECTOR anchorA;                         // contact point, A's frame; init
     VECTOR anchorB;                         // contact point, B's frame; init
@@ -71,14 +66,7 @@ class ContactConstraint : public Constraint {
     float depth = 0.0f;                     // penetration (m), > 0 on overlap; every pass
     float restitution = 0.0f;               // coefficient (1); init
     float restitutionVelocity = 0.0f;       // separating speed asked by restitution (m/s); every pass
-    StepRow step;                           // the row prepared for the solver's step; prepareStep
-    TRANSFORM stepPoseA;                    // A's predicted pose at the last prepareStep
-    TRANSFORM stepPoseB;                    // B's predicted pose at the last prepareStep
-    VECTOR stepAnchorA;                     // anchorA at the last prepareStep
-    VECTOR stepAnchorB;                     // anchorB at the last prepareStep
-    VECTOR stepRA;                          // rA at the last prepareStep
-    VECTOR stepRB;                          // rB at the last prepareStep
-    bool stepOffsetsKept = false;           // stepPoseA to stepRB hold a prepareStep's values
+    Geometry stepGeometry;                  // geometry() at the last update, for the step's rows
     ContactConstraint* poolNext = nullptr;  // by the pool
     ContactConstraint* poolPrev = nullptr;  // by the pool
 

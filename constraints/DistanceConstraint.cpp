@@ -34,11 +34,14 @@ float DistanceConstraint::bias(int row, float dt) {
     return (length(separation) - restLength) * kCorrectionRate / dt;
 }
 
-void DistanceConstraint::clampImpulse(float& accumulated) {
+ImpulseBounds DistanceConstraint::impulseBounds(int row) const {
+    (void)row;
     // A rope pulls (negative impulse) and never pushes.
-    if (ropeOnly && accumulated > 0.0f) {
-        accumulated = 0.0f;
+    ImpulseBounds bounds;
+    if (ropeOnly) {
+        bounds.upper = 0.0f;
     }
+    return bounds;
 }
 
 bool DistanceConstraint::getRow(int row, JacobianRow& out) {

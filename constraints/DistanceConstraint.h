@@ -10,7 +10,7 @@
 #include "core/Constraint.h"
 #include "core/Vector.h"
 
-class DistanceConstraint : public Constraint {
+class DistanceConstraint final : public Constraint {
   public:
     /// Share of the length error removed per step (1).
     static constexpr float kCorrectionRate = 0.8f;
@@ -27,7 +27,8 @@ class DistanceConstraint : public Constraint {
     void draw() override;
     void update() override;
     float bias(int row, float dt) override;
-    void clampImpulse(float& accumulated) override;
+    /// A rope pulls only: at most 0. Otherwise unbounded.
+    ImpulseBounds impulseBounds(int row) const override;
     bool getRow(int row, JacobianRow& out) override;
     bool isActive() const override { return length(separation) > kMinSeparation; }
 

@@ -1,10 +1,9 @@
 #include "constraints/FrictionConstraint.h"
 
-#include <cstring>
-
 #include "constraints/ContactConstraint.h"
 #include "core/DebugDraw.h"
 #include "core/RigidBody.h"
+#include "core/StepRows.h"
 #include "core/Transform.h"
 
 void FrictionConstraint::init(RigidBody* a, RigidBody* b, const VECTOR& pointA, const VECTOR& tA,
@@ -23,6 +22,28 @@ void FrictionConstraint::init(RigidBody* a, RigidBody* b, const VECTOR& pointA, 
     contactCount = 0;
     gravity = g;
     friction = mu;
+    contact = nullptr;
+}
+
+void FrictionConstraint::init(ContactConstraint& c, const VECTOR& tA, const VECTOR& tB, float mu,
+                              const VECTOR& g) {
+    Constraint::init(c.bodyA, c.bodyB);
+    // The contact took its anchors and normals from the same poses: the same values, so its
+    // world offsets of a step are this friction's too.
+    anchorA = c.anchorA;
+    anchorB = c.anchorB;
+    tangentA = toLocalDirection(bodyA->newTransform, tA);
+    tangentB = toLocalDirection(bodyB->newTransform, tB);
+    normalA = c.normalA;
+    normalB = c.normalB;
+    loaded = false;
+    supportIsA = true;
+    bound = 0.0f;
+    contactCount = 0;
+    gravity = g;
+    friction = mu;
+    parent = &c;
+    contact = &c;
 }
 
 FrictionConstraint::Geometry FrictionConstraint::geometry() const {
@@ -73,31 +94,18 @@ void FrictionConstraint::setContactCount(int count, const WorldMapping& poseA, c
     bound = -(load / static_cast<float>(count)) * h * dot(gravity, n);
 }
 
-bool FrictionConstraint::takeLoadOf(const FrictionConstraint& twin, int count) {
-    const auto same = [](const VECTOR& a, const VECTOR& b) {
-        return std::memcmp(&a, &b, sizeof(VECTOR)) == 0;
-    };
-    if (count < 1 || twin.contactCount != count || !twin.loaded || twin.bodyA != bodyA ||
-        twin.bodyB != bodyB || !same(twin.normalA, normalA) || !same(twin.normalB, normalB) ||
-        !same(twin.gravity, gravity)) {
-        return false;
-    }
-    contactCount = count;
-    loaded = true;
+void FrictionConstraint::copyLoadOf(const FrictionConstraint& twin) {
+    contactCount = twin.contactCount;
+    loaded = twin.loaded;
     supportIsA = twin.supportIsA;
     bound = twin.bound;
-    return true;
 }
 
-void FrictionConstraint::clampImpulse(float& accumulated) {
+ImpulseBounds FrictionConstraint::impulseBounds(int row) const {
+    (void)row;
     // The limit bounds the total impulse of one step; it is not scaled by dt.
-    float limit = friction * bound;
-    if (accumulated < -limit) {
-        accumulated = -limit;
-    }
-    if (accumulated > limit) {
-        accumulated = limit;
-    }
+    const float limit = friction * bound;
+    return {-limit, limit};
 }
 
 bool FrictionConstraint::getRow(int row, JacobianRow& out) {
@@ -120,35 +128,21 @@ void FrictionConstraint::rowFrom(const VECTOR& rA, const VECTOR& rB, const VECTO
     out.angB = cross(rB, t);
 }
 
-StepRow* FrictionConstraint::prepareStep(float dt) {
-    update();
-    step.active = isActive();
-    if (step.active) {
-        prepare();
-        step.row = JacobianRow();
-        // The contact this friction hangs on keeps the offsets of its last prepareStep (in this
-        // step, when it comes first): when they are of the same anchors at the same poses they
-        // are the values computed here, and only the tangent is turned.
-        const ContactConstraint* contact = parent != nullptr && parent->getType() == ContactConstraint::kType
-                                               ? static_cast<const ContactConstraint*>(parent)
-                                               : nullptr;
-        VECTOR rA;
-        VECTOR rB;
-        if (contact != nullptr && contact->stepOffsets(bodyA, bodyB, anchorA, anchorB, rA, rB)) {
-            const VECTOR t = supportIsA ? toWorldDirection(bodyA->newTransform, tangentA)
-                                        : toWorldDirection(bodyB->newTransform, tangentB);
-            rowFrom(rA, rB, t, step.row);
-        } else {
-            getRow(0, step.row);
-        }
-        step.bias = bias(0, dt);
-        fillStepRow(step);
+void FrictionConstraint::prepareRows(StepRows& rows, float dt) {
+    if (!isActive()) {
+        return;
     }
-    // clampImpulse: within plus or minus the limit, which stays fixed during the step.
-    const float limit = friction * bound;
-    step.lower = -limit;
-    step.upper = limit;
-    return &step;
+    prepare();
+    JacobianRow row;
+    if (contact != nullptr) {
+        // The contact's update turned the same anchors through the same poses this step.
+        const VECTOR t = supportIsA ? toWorldDirection(bodyA->newTransform, tangentA)
+                                    : toWorldDirection(bodyB->newTransform, tangentB);
+        rowFrom(contact->stepGeometry.rA, contact->stepGeometry.rB, t, row);
+    } else {
+        getRow(0, row);
+    }
+    rows.add(*this, 0, row, bias(0, dt), impulseBounds(0));
 }
 
 void FrictionConstraint::drawDetails() {

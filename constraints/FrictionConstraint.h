@@ -12,7 +12,9 @@
 #include "core/Transform.h"
 #include "core/Vector.h"
 
-class FrictionConstraint : public Constraint {
+class ContactConstraint;
+
+class FrictionConstraint final : public Constraint {
   public:
     /// World quantities of the friction point, from the bodies' predicted poses.
     struct Geometry {
@@ -31,6 +33,11 @@ class FrictionConstraint : public Constraint {
     void init(RigidBody* a, RigidBody* b, const VECTOR& pointA, const VECTOR& tangentA, const VECTOR& normalA,
               const VECTOR& pointB, const VECTOR& tangentB, const VECTOR& normalB, float friction,
               const VECTOR& gravity);
+    /// A friction on `contact`, which becomes its parent: the contact's bodies, anchors and
+    /// normals, and the world-frame tangents carried into each body's frame. The rows take
+    /// the contact's world offsets of the step, so the contact must be solved in the same list.
+    void init(ContactConstraint& contact, const VECTOR& tangentA, const VECTOR& tangentB, float friction,
+              const VECTOR& gravity);
     /// Shares the supported body's weight among `count` contacts: the body whose normal
     /// faces up supports, and bound = (load / count) g cos^2(theta) for a vertical gravity
     /// g at angle theta from that normal. A count below 1 leaves the constraint unloaded.
@@ -38,22 +45,20 @@ class FrictionConstraint : public Constraint {
     /// setContactCount with the mappings of bodyA's and bodyB's predicted poses given, as a
     /// pair's frictions all share them.
     void setContactCount(int count, const WorldMapping& poseA, const WorldMapping& poseB);
-    /// setContactCount(count) by copying what it gave `twin`, which must have just run it with
-    /// the bodies' present poses: allowed when its other inputs there are the same bit for bit
-    /// as here (the bodies, normals and gravity, which the two frictions of one contact share).
-    /// False, with nothing changed, when they are not.
-    bool takeLoadOf(const FrictionConstraint& twin, int count);
+    /// The load setContactCount gave `twin`, another friction on the same contact with the same
+    /// gravity: its inputs are this one's, so is its result.
+    void copyLoadOf(const FrictionConstraint& twin);
     Geometry geometry() const;
 
     int getType() const override { return 3; }
     void drawDetails() override;
     // bias stays the base's 0: the row drives the sliding speed to zero.
-    void clampImpulse(float& accumulated) override;
+    /// Within plus or minus friction x bound.
+    ImpulseBounds impulseBounds(int row) const override;
     bool getRow(int row, JacobianRow& out) override;
     bool isActive() const override { return loaded && bound > 0.0f; }
-    /// The row reads only the predicted poses and the bound only setContactCount changes:
-    /// prepared once per step.
-    StepRow* prepareStep(float dt) override;
+    /// The row from the contact's offsets of this step, when it hangs on one.
+    void prepareRows(StepRows& rows, float dt) override;
 
     VECTOR anchorA;                          // contact point, A's frame; init
     VECTOR anchorB;                          // contact point, B's frame; init
@@ -67,7 +72,7 @@ class FrictionConstraint : public Constraint {
     int contactCount = 0;                    // contacts sharing the weight; setContactCount
     VECTOR gravity;                          // world gravity (m/s^2); init
     float friction = 0.0f;                   // coefficient mu (1); init
-    StepRow step;                            // the row prepared for the solver's step; prepareStep
+    const ContactConstraint* contact = nullptr;  // the contact whose anchors these are; init
     FrictionConstraint* poolNext = nullptr;  // by the pool
     FrictionConstraint* poolPrev = nullptr;  // by the pool
 

@@ -41,7 +41,7 @@ void HingeConstraint::update() {
     angle = static_cast<float>(turn);
 }
 
-float HingeConstraint::bias(int row, float dt) {
+float HingeConstraint::biasOf(const Geometry& g, int row, float dt) const {
     float k = kCorrectionRate / dt;
     if (row == kLowerLimitRow) {
         return -k * (angle - lowerLimit);
@@ -49,12 +49,12 @@ float HingeConstraint::bias(int row, float dt) {
     if (row == kUpperLimitRow) {
         return -k * (upperLimit - angle);
     }
-    return WheelConstraint::bias(row, dt);
+    return WheelConstraint::biasOf(g, row, dt);
 }
 
-bool HingeConstraint::getRow(int row, JacobianRow& out) {
+bool HingeConstraint::rowOf(const Geometry& g, int row, JacobianRow& out) const {
     if (row < kJointRows) {
-        return WheelConstraint::getRow(row, out);
+        return WheelConstraint::rowOf(g, row, out);
     }
     // A limit row exists only while its limit is violated.
     bool violated =
@@ -62,7 +62,7 @@ bool HingeConstraint::getRow(int row, JacobianRow& out) {
     if (!violated) {
         return false;
     }
-    VECTOR a = toWorldDirection(bodyA->transform, axisA);
+    const VECTOR& a = g.aA;
     // A zero axle would give an all-zero row of infinite effective mass.
     if (lengthSq(a) == 0.0f) {
         return false;

@@ -12,7 +12,7 @@
 #include "constraints/WheelConstraint.h"
 #include "core/Quat.h"
 
-class HingeConstraint : public WheelConstraint {
+class HingeConstraint final : public WheelConstraint {
   public:
     /// Lowest turn of B relative to A about the axle (rad).
     static constexpr float kLowerLimit = -0.5f;
@@ -30,12 +30,15 @@ class HingeConstraint : public WheelConstraint {
     int getType() const override { return 5; }
     /// Reads the hinge angle from the committed orientations.
     void update() override;
-    float bias(int row, float dt) override;
-    bool getRow(int row, JacobianRow& out) override;
     int rowCount() const override { return kHingeRows; }
 
     QUAT restOrientation;            // B's orientation relative to A at creation; init
     float angle = 0.0f;              // turn about the axle (rad), in (-pi, pi]; every pass
     float upperLimit = kUpperLimit;  // rad; init
     float lowerLimit = kLowerLimit;  // rad; init
+
+  protected:
+    /// The joint rows, then the limit rows while violated.
+    bool rowOf(const Geometry& g, int row, JacobianRow& out) const override;
+    float biasOf(const Geometry& g, int row, float dt) const override;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/RigidBody.h"
+#include "core/StepRows.h"
 #include "core/Transform.h"
 
 namespace {
@@ -41,12 +42,6 @@ void WheelConstraint::init(RigidBody* a, RigidBody* b, const VECTOR& pivot, cons
 }
 
 WheelConstraint::Geometry WheelConstraint::geometry() const {
-    const GeometryInput input{bodyA->transform, bodyB->transform, anchorA, anchorB,
-                              perpA1,           perpA2,           axisA,   axisB};
-    return memo.get(input, [this] { return computeGeometry(); });
-}
-
-WheelConstraint::Geometry WheelConstraint::computeGeometry() const {
     const TRANSFORM& tA = bodyA->transform;
     const TRANSFORM& tB = bodyB->transform;
     Geometry g;
@@ -61,11 +56,10 @@ WheelConstraint::Geometry WheelConstraint::computeGeometry() const {
     return g;
 }
 
-float WheelConstraint::jointError(int row) const {
+float WheelConstraint::jointError(const Geometry& g, int row) {
     if (row < 0 || row >= kJointRows) {
         return 0.0f;
     }
-    Geometry g = geometry();
     if (row < kFirstAlignmentRow) {
         return component(g.pB - g.pA, row);
     }
@@ -73,15 +67,18 @@ float WheelConstraint::jointError(int row) const {
     return dot(misalignment, row == kFirstAlignmentRow ? g.t1 : g.t2);
 }
 
-float WheelConstraint::bias(int row, float dt) {
-    return -(kCorrectionRate / dt) * jointError(row);
+float WheelConstraint::bias(int row, float dt) { return biasOf(geometry(), row, dt); }
+
+float WheelConstraint::biasOf(const Geometry& g, int row, float dt) const {
+    return -(kCorrectionRate / dt) * jointError(g, row);
 }
 
-bool WheelConstraint::getRow(int row, JacobianRow& out) {
+bool WheelConstraint::getRow(int row, JacobianRow& out) { return rowOf(geometry(), row, out); }
+
+bool WheelConstraint::rowOf(const Geometry& g, int row, JacobianRow& out) const {
     if (row < 0 || row >= kJointRows) {
         return false;
     }
-    Geometry g = geometry();
     if (row < kFirstAlignmentRow) {
         VECTOR e = worldAxis(row);
         out.linA = e;
@@ -99,4 +96,19 @@ bool WheelConstraint::getRow(int row, JacobianRow& out) {
     out.angA = t;
     out.angB = -t;
     return true;
+}
+
+void WheelConstraint::prepareRows(StepRows& rows, float dt) {
+    if (!isActive()) {
+        return;
+    }
+    prepare();
+    // The geometry turns eight vectors through the poses; every row shares it.
+    const Geometry g = geometry();
+    for (int j = 0; j < rowCount() && j < kMaxRows; ++j) {
+        JacobianRow row;
+        if (rowOf(g, j, row)) {
+            rows.add(*this, j, row, biasOf(g, j, dt), impulseBounds(j));
+        }
+    }
 }

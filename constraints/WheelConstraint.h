@@ -9,7 +9,6 @@
 // Rows 3, 4: J.v = (wA - wB).t, bias -k (aA x aB).t, (aA x aB).t ~ the misalignment angle.
 #pragma once
 
-#include "constraints/GeometryMemo.h"
 #include "core/Constraint.h"
 #include "core/Transform.h"
 #include "core/Vector.h"
@@ -43,6 +42,8 @@ class WheelConstraint : public Constraint {
     bool getRow(int row, JacobianRow& out) override;
     int rowCount() const override { return kJointRows; }
     bool isActive() const override { return true; }
+    /// Every row and bias from one geometry of the committed poses.
+    void prepareRows(StepRows& rows, float dt) override;
 
     VECTOR anchorA;  // joint point, A's frame; init
     VECTOR anchorB;  // joint point, B's frame (the pivot); init
@@ -52,22 +53,11 @@ class WheelConstraint : public Constraint {
     VECTOR perpA2;   // perpA1 x axisA, A's frame; init
 
   protected:
-    /// Position or alignment error of joint row j (0..4); 0 for other rows.
-    float jointError(int row) const;
-
-  private:
-    /// Everything geometry() reads, all floats without padding.
-    struct GeometryInput {
-        TRANSFORM poseA;  // bodyA->transform
-        TRANSFORM poseB;  // bodyB->transform
-        VECTOR anchorA;
-        VECTOR anchorB;
-        VECTOR perpA1;
-        VECTOR perpA2;
-        VECTOR axisA;
-        VECTOR axisB;
-    };
-    Geometry computeGeometry() const;
-
-    mutable GeometryMemo<GeometryInput, Geometry> memo;  // geometry() of the last input
+    /// Row j (0..4) of the geometry g; false for other rows and for an alignment row of a
+    /// zero axle.
+    virtual bool rowOf(const Geometry& g, int row, JacobianRow& out) const;
+    /// Bias of row j of the geometry g.
+    virtual float biasOf(const Geometry& g, int row, float dt) const;
+    /// Position or alignment error of joint row j (0..4) of the geometry g; 0 for other rows.
+    static float jointError(const Geometry& g, int row);
 };

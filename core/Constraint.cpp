@@ -1,6 +1,7 @@
 #include "core/Constraint.h"
 
 #include "core/RigidBody.h"
+#include "core/StepRows.h"
 
 void Constraint::init(RigidBody* a, RigidBody* b) {
     bodyA = a;
@@ -23,32 +24,33 @@ bool Constraint::isAlive() const {
 }
 
 float Constraint::effectiveMass(const JacobianRow& row) const {
-    float k = lengthSq(row.linA) / bodyA->mass + dot(row.angA, bodyA->worldInverseInertia * row.angA) +
-              lengthSq(row.linB) / bodyB->mass + dot(row.angB, bodyB->worldInverseInertia * row.angB);
+    VECTOR inertiaAngA;
+    VECTOR inertiaAngB;
+    return effectiveMass(row, inertiaAngA, inertiaAngB);
+}
+
+float Constraint::effectiveMass(const JacobianRow& row, VECTOR& inertiaAngA, VECTOR& inertiaAngB) const {
+    inertiaAngA = bodyA->worldInverseInertia * row.angA;
+    inertiaAngB = bodyB->worldInverseInertia * row.angB;
+    float k = lengthSq(row.linA) / bodyA->mass + dot(row.angA, inertiaAngA) + lengthSq(row.linB) / bodyB->mass +
+              dot(row.angB, inertiaAngB);
     return 1.0f / k;
 }
 
-float Constraint::computeImpulse(int j, const JacobianRow& row, float m, float dt) {
-    float jv = dot(row.linA, bodyA->newLinearVelocity) + dot(row.angA, bodyA->newAngularVelocity) +
-               dot(row.linB, bodyB->newLinearVelocity) + dot(row.angB, bodyB->newAngularVelocity);
-    return -m * (jv + bias(j, dt));
+void Constraint::clampImpulse(float& accumulated, int row) const {
+    accumulated = clampToBounds(accumulated, impulseBounds(row));
 }
 
-void Constraint::applyRowImpulse(const JacobianRow& row, float lambda) {
-    if (!bodyA->fixed) {
-        bodyA->applyImpulse(row.linA * (lambda / bodyA->mass), bodyA->worldInverseInertia * row.angA * lambda);
+void Constraint::prepareRows(StepRows& rows, float dt) {
+    if (!isActive()) {
+        return;
     }
-    if (!bodyB->fixed) {
-        bodyB->applyImpulse(row.linB * (lambda / bodyB->mass), bodyB->worldInverseInertia * row.angB * lambda);
+    prepare();
+    // The row count is asked again after every row: a kind may change it as it goes.
+    for (int j = 0; j < rowCount() && j < kMaxRows; ++j) {
+        JacobianRow row;
+        if (getRow(j, row)) {
+            rows.add(*this, j, row, bias(j, dt), impulseBounds(j));
+        }
     }
-}
-
-void Constraint::fillStepRow(StepRow& step) const {
-    // effectiveMass with each inertia product computed once: the same terms in the same order.
-    const JacobianRow& row = step.row;
-    step.inertiaAngA = bodyA->worldInverseInertia * row.angA;
-    step.inertiaAngB = bodyB->worldInverseInertia * row.angB;
-    float k = lengthSq(row.linA) / bodyA->mass + dot(row.angA, step.inertiaAngA) +
-              lengthSq(row.linB) / bodyB->mass + dot(row.angB, step.inertiaAngB);
-    step.mass = 1.0f / k;
 }

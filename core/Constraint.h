@@ -1,7 +1,7 @@
 // Constraint: the base of every joint and contact between two bodies. The solver sees a
 // constraint only as scalar rows J.v + bias = 0 with one accumulated impulse per row that
-// the kind may clamp. The row arithmetic lives here once; kinds supply rows, bias, clamp
-// and lifetime.
+// the kind may clamp. Kinds supply rows, bias, bounds and lifetime; once per step each hands
+// its rows to the solver's StepRows (prepareRows), where the row arithmetic lives.
 //
 // Terms: J = (linA, angA, linB, angB) a JacobianRow; mA, mB the bodies' masses; WA, WB
 // their world inverse inertia tensors; m = 1 / (J M^-1 J^T) the row's effective mass.
@@ -22,20 +22,14 @@ struct JacobianRow {
     VECTOR angB;
 };
 
-/// The one row of a constraint prepared once for a whole step (Constraint::prepareStep): the
-/// row and what the solver derives from it, none of which the passes change.
-struct StepRow {
-    bool active = false;  // isActive() for the step; an inactive constraint is skipped
-    JacobianRow row;      // getRow(0)
-    VECTOR inertiaAngA;   // WA angA
-    VECTOR inertiaAngB;   // WB angB
-    float mass = 0.0f;    // effectiveMass(row)
-    float bias = 0.0f;    // bias(0, dt)
-    // clampImpulse as bounds, applied in its order: below lower becomes lower, then above
-    // upper becomes upper. The defaults clamp nothing, as the base clampImpulse.
+/// Bounds of a row's accumulated impulse, the kind's clamp: below lower becomes lower, then
+/// above upper becomes upper. The defaults clamp nothing.
+struct ImpulseBounds {
     float lower = -std::numeric_limits<float>::infinity();  // least accumulated impulse (N s)
     float upper = std::numeric_limits<float>::infinity();   // greatest accumulated impulse (N s)
 };
+
+class StepRows;
 
 class Constraint {
 public:
@@ -56,16 +50,20 @@ public:
     virtual void drawDetails() {}
     /// Drawn for every constraint every frame.
     virtual void draw() {}
-    /// Start of every solver pass, for every constraint.
+    /// Start of every step's preparation, for every constraint, before any prepareRows.
     virtual void update() {}
-    /// Every pass, for active constraints, before the rows.
+    /// Every step, for active constraints, before the rows.
     virtual void prepare() {}
     virtual float bias(int row, float dt) {
         (void)row;
         (void)dt;
         return 0.0f;
     }
-    virtual void clampImpulse(float& accumulated) { (void)accumulated; }
+    /// The clamp of row j's accumulated impulse (unbounded by default).
+    virtual ImpulseBounds impulseBounds(int row) const {
+        (void)row;
+        return {};
+    }
     /// Fills row j; false skips it. The row arrives cleared.
     virtual bool getRow(int row, JacobianRow& out) {
         (void)row;
@@ -74,16 +72,10 @@ public:
     }
     virtual int rowCount() const { return 1; }
     virtual bool isActive() const { return true; }
-    /// For a one-row kind whose update, isActive, prepare, getRow and bias read only what
-    /// stays fixed while the solver runs (the poses, the committed velocities, the inertia):
-    /// runs them once, in the solver's order, and returns the prepared row from the kind's
-    /// own storage, with lower and upper giving exactly what clampImpulse does. The solver then
-    /// replays that row in every pass instead of asking again, with the same results. Null
-    /// (the default): the solver asks every pass.
-    virtual StepRow* prepareStep(float dt) {
-        (void)dt;
-        return nullptr;
-    }
+    /// The preparation of a step, after every constraint's update: when active, prepare and
+    /// every row j from 0 while j < rowCount, each given to `rows` with its bias and bounds,
+    /// the rows getRow refuses left out. A kind overrides it to derive what its rows share once.
+    virtual void prepareRows(StepRows& rows, float dt);
 
     /// Stores the bodies, makes the constraint alive with no parent and zeroes its impulses.
     void init(RigidBody* a, RigidBody* b);
@@ -93,12 +85,10 @@ public:
     /// a fixed one too. No guard against a zero denominator: every kind returns rows with a
     /// non-zero part.
     float effectiveMass(const JacobianRow& row) const;
-    /// -m (J.v + bias(j, dt)) with the bodies' new velocities.
-    float computeImpulse(int j, const JacobianRow& row, float m, float dt);
-    /// Applies lambda along the row to each body that is not fixed.
-    void applyRowImpulse(const JacobianRow& row, float lambda);
-    /// Fills the effective mass and the inertia products of step.row, for prepareStep.
-    void fillStepRow(StepRow& step) const;
+    /// effectiveMass that also hands back the inertia products WA angA and WB angB.
+    float effectiveMass(const JacobianRow& row, VECTOR& inertiaAngA, VECTOR& inertiaAngB) const;
+    /// Keeps row j's accumulated impulse within impulseBounds(j).
+    void clampImpulse(float& accumulated, int row = 0) const;
 
     RigidBody* bodyA = nullptr;
     RigidBody* bodyB = nullptr;
@@ -106,7 +96,6 @@ public:
     DebugDraw* renderer = nullptr;    // debug drawing target, set by addConstraint
     Constraint* parent = nullptr;     // lives only as long as the parent, when set
     float impulses[kMaxRows] = {};    // accumulated impulse of each row, this step
-    StepRow* stepRow = nullptr;       // this step's prepared row (prepareStep), set by the solver
 
     virtual ~Constraint() = default;
 };

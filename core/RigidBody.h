@@ -74,4 +74,5 @@ public:
     TRANSFORM newTransform;         // predicted by the current step
     DebugDraw* renderer = nullptr;  // debug drawing target, null in headless runs
     WorldObject* owner;             // the object this body moves
+    int stepIndex = -1;             // entry in the solver's step arrays; set by the solver
 };

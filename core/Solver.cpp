@@ -4,74 +4,25 @@
 
 #include "core/Constraint.h"
 #include "core/RigidBody.h"
+#include "core/StepRows.h"
 
 namespace {
+
+/// The step's rows and bodies. One buffer serves every step: the engine steps one world at a
+/// time on one thread, and a buffer this size belongs in static storage, not on a stack.
+StepRows stepRows;
 
 bool exceedsTolerance(float delta) {
     return std::fabs(static_cast<double>(delta)) > static_cast<double>(kSolverTolerance);
 }
 
-/// One visit of a row prepared for the step: computeImpulse and applyRowImpulse with the
-/// effective mass, the bias and the inertia products taken from the step instead of being
-/// derived again, and clampImpulse as the step's bounds (no virtual call per visit); the same
-/// arithmetic in the same order. True when the impulse changed by more than the tolerance.
-bool solveStepRow(Constraint* c, const StepRow& step) {
-    const JacobianRow& row = step.row;
-    RigidBody* a = c->bodyA;
-    RigidBody* b = c->bodyB;
-    float jv = dot(row.linA, a->newLinearVelocity) + dot(row.angA, a->newAngularVelocity) +
-               dot(row.linB, b->newLinearVelocity) + dot(row.angB, b->newAngularVelocity);
-    float delta = -step.mass * (jv + step.bias);
-    float oldAccumulated = c->impulses[0];
-    float accumulated = oldAccumulated + delta;
-    if (accumulated < step.lower) {
-        accumulated = step.lower;
-    }
-    if (accumulated > step.upper) {
-        accumulated = step.upper;
-    }
-    c->impulses[0] = accumulated;
-    float lambda = accumulated - oldAccumulated;
-    if (!a->fixed) {
-        a->applyImpulse(row.linA * (lambda / a->mass), step.inertiaAngA * lambda);
-    }
-    if (!b->fixed) {
-        b->applyImpulse(row.linB * (lambda / b->mass), step.inertiaAngB * lambda);
-    }
-    return exceedsTolerance(delta);
-}
-
-/// One pass over every constraint; true when some row still changed by more than the tolerance.
-bool solvePass(Constraint* const* constraints, int constraintCount, float dt) {
+/// One pass over every row in the solving order; true when some row's impulse changed by more than the
+/// tolerance (the unclamped change, so a row held at its bound keeps the passes going).
+bool solvePass(StepRows& step) {
     bool changed = false;
-    for (int i = 0; i < constraintCount; ++i) {
-        Constraint* c = constraints[i];
-        if (const StepRow* step = c->stepRow) {
-            if (step->active && solveStepRow(c, *step)) {
-                changed = true;
-            }
-            continue;
-        }
-        c->update();
-        if (!c->isActive()) {
-            continue;
-        }
-        c->prepare();
-        // The row count is asked again after every row: a kind may change it while solving.
-        for (int j = 0; j < c->rowCount() && j < Constraint::kMaxRows; ++j) {
-            JacobianRow row;
-            if (!c->getRow(j, row)) {
-                continue;
-            }
-            float m = c->effectiveMass(row);
-            float delta = c->computeImpulse(j, row, m, dt);
-            if (exceedsTolerance(delta)) {
-                changed = true;
-            }
-            float oldAccumulated = c->impulses[j];
-            c->impulses[j] = oldAccumulated + delta;
-            c->clampImpulse(c->impulses[j]);
-            c->applyRowImpulse(row, c->impulses[j] - oldAccumulated);
+    for (int i = 0; i < step.rowCount; ++i) {
+        if (exceedsTolerance(visitRow(step.rows[step.order[i]], step.bodies))) {
+            changed = true;
         }
     }
     return changed;
@@ -89,26 +40,30 @@ int solve(const VECTOR& gravity, float dt, RigidBody* const* bodies, int bodyCou
     for (int i = 0; i < bodyCount; ++i) {
         bodies[i]->integrateVelocities(gravity, dt);
     }
-    // Impulses start from zero every step.
+    // Impulses start from zero every step, and every constraint updates what its rows read.
     for (int i = 0; i < constraintCount; ++i) {
         Constraint* c = constraints[i];
         for (int j = 0; j < c->rowCount() && j < Constraint::kMaxRows; ++j) {
             c->impulses[j] = 0.0f;
         }
+        c->update();
     }
-    // Kinds whose rows stay fixed during the step prepare them once. Contacts and friction,
-    // nearly all of a busy world's rows, otherwise rebuilt their world geometry (a dozen
-    // quaternion rotations) and effective mass in every pass.
+    // Prepare the rows. Every row reads only the poses, the committed velocities and its
+    // constraint's own fields, none of which the passes change: each is built once, in list
+    // order, with its effective mass, bias and bounds.
+    stepRows.begin(bodies, bodyCount);
     for (int i = 0; i < constraintCount; ++i) {
-        constraints[i]->stepRow = constraints[i]->prepareStep(dt);
+        constraints[i]->prepareRows(stepRows, dt);
     }
+    stepRows.orderByDependency();
     // Passes until nothing changes or the pass limit.
     int passes = 0;
     bool changed = true;
     while (changed && passes < kMaxSolverPasses) {
-        changed = solvePass(constraints, constraintCount, dt);
+        changed = solvePass(stepRows);
         ++passes;
     }
+    stepRows.end();
     // Predicted poses from the solved velocities.
     for (int i = 0; i < bodyCount; ++i) {
         bodies[i]->integratePositions(dt);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "SceneHelper.h"
 #include "TestUtil.h"
 #include "constraints/ContactConstraint.h"
 #include "constraints/FrictionConstraint.h"
+#include "core/StepRows.h"
 
 namespace {
 
@@ -283,45 +285,49 @@ TEST(FrictionConstraint, StopsASlowSlideAndBoundsAFastOne) {
     }
 }
 
-// The frictions take what their contact or their twin computed from the same inputs: the
-// rows and loads must be the ones they compute on their own, also after a pose changes.
-TEST(FrictionConstraint, SharedOffsetsAndLoadsAreItsOwnBitForBit) {
+// A friction made on its contact takes the contact's anchors and, in a step, the contact's
+// world offsets: its prepared row must be the one it computes on its own, also after a pose
+// changes. The second tangent takes the first one's load, which is its own.
+TEST(FrictionConstraint, RowAndLoadOnItsContactAreItsOwnBitForBit) {
     const auto sameRow = [](const JacobianRow& a, const JacobianRow& b) {
         return std::memcmp(&a, &b, sizeof(JacobianRow)) == 0;
     };
-    BoxOnGround s(0.0f, -0.02f);
-    s.box->newTransform.position = VECTOR(0.3f, -0.2f, 0.98f);
-    s.box->newTransform.orientation = axisAngle(normalise(VECTOR(1, 2, 3)), 0.05f);
-    s.box->updateWorldInertia();
+    Scene scene(kGravity);
+    RigidBody* ground = scene.add(VECTOR(0, 0, -1), 1000.0f, true);
+    RigidBody* box = scene.add(VECTOR(0.3f, -0.2f, 0.98f), 1.0f, false, axisAngle(normalise(VECTOR(1, 2, 3)), 0.05f));
+    ContactConstraint contact;
+    contact.init(box, ground, VECTOR(1.3f, 0.8f, -0.02f), kDown, VECTOR(1.3f, 0.8f, 0), kUp, 0.0f);
+    FrictionConstraint first;
+    FrictionConstraint second;
+    first.init(contact, VECTOR(1, 0, 0), VECTOR(1, 0, 0), kMu, kGravity);
+    second.init(contact, VECTOR(0, 1, 0), VECTOR(0, 1, 0), kMu, kGravity);
+    const auto rowsOwner = std::make_unique<StepRows>();
+    StepRows& rows = *rowsOwner;
     for (int moved = 0; moved < 2; ++moved) {
         SCOPED_TRACE(moved);
-        for (int i = 0; i < 4; ++i) {
-            s.contacts[i].prepareStep(kDt);
-        }
         if (moved == 1) {
-            // The contacts' kept offsets are of the old orientation now.
-            s.box->newTransform.orientation = axisAngle(normalise(VECTOR(3, -1, 2)), 0.04f);
+            box->newTransform.orientation = axisAngle(normalise(VECTOR(3, -1, 2)), 0.04f);
         }
-        for (FrictionConstraint& f : s.friction) {
-            f.setContactCount(4);
-            const StepRow* step = f.prepareStep(kDt);
-            ASSERT_TRUE(step->active);
-            JacobianRow own;
-            f.getRow(0, own);
-            EXPECT_TRUE(sameRow(step->row, own));
-        }
+        box->updateWorldInertia();
+        ground->updateWorldInertia();
+        first.setContactCount(3);
+        second.copyLoadOf(first);
+        const float taken = second.bound;
+        second.setContactCount(3);
+        EXPECT_EQ(taken, second.bound);
+        RigidBody* bodies[] = {ground, box};
+        rows.begin(bodies, 2);
+        contact.update();
+        first.prepareRows(rows, kDt);
+        second.prepareRows(rows, kDt);
+        rows.orderByDependency();
+        ASSERT_EQ(rows.rowCount, 2);
+        JacobianRow own;
+        first.getRow(0, own);
+        EXPECT_TRUE(sameRow(rows.rows[0].jacobian(), own));
+        second.getRow(0, own);
+        EXPECT_TRUE(sameRow(rows.rows[1].jacobian(), own));
     }
-    // The second tangent of a contact takes the first one's load; another count is refused.
-    FrictionConstraint& first = s.friction[0];
-    FrictionConstraint& second = s.friction[1];
-    first.setContactCount(3);
-    ASSERT_TRUE(second.takeLoadOf(first, 3));
-    const float taken = second.bound;
-    const bool takenSupport = second.supportIsA;
-    second.setContactCount(3);
-    EXPECT_EQ(taken, second.bound);
-    EXPECT_EQ(takenSupport, second.supportIsA);
-    EXPECT_FALSE(second.takeLoadOf(first, 2));
 }
 
 TEST(ContactConstraint, DrawsItsNormalsAndFrictionItsTangents) {

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstring>
 #include <cstdlib>
+#include <limits>
+#include <memory>
 #include <new>
 
 #include "TestUtil.h"
 #include "core/Constraint.h"
 #include "core/RigidBody.h"
 #include "core/Solver.h"
+#include "core/StepRows.h"
 #include "core/World.h"
 
 namespace {
@@ -59,11 +63,8 @@ public:
         return true;
     }
     float bias(int, float) override { return 5.0f; }  // asks for a downward (pulling) velocity
-    void clampImpulse(float& p) override {
-        if (p < 0.0f) {
-            p = 0.0f;
-        }
-    }
+    ImpulseBounds impulseBounds(int) const override { return {0.0f, kInfinity}; }
+    static constexpr float kInfinity = std::numeric_limits<float>::infinity();
 };
 
 class SevenRows : public Constraint {
@@ -202,10 +203,11 @@ TEST_F(TwoBodies, SolveAllocatesNothing) {
 
 namespace {
 
-/// A one-row push, at most up to a limit, asked every pass.
-class AskedPush : public Constraint {
+/// A one-row push with both bounds, whose rows the solver may not reorder across the tie
+/// that shares its bodies.
+class BoundedPush : public Constraint {
 public:
-    explicit AskedPush(const VECTOR& direction) : direction(direction) {}
+    explicit BoundedPush(const VECTOR& direction) : direction(direction) {}
     bool getRow(int, JacobianRow& row) override {
         row.linA = direction;
         row.angA = VECTOR(0.0f, 0.5f, 0.0f);
@@ -213,74 +215,153 @@ public:
         return true;
     }
     float bias(int, float) override { return -5.0f; }  // asks for more than the limit gives
-    void clampImpulse(float& p) override { p = std::min(std::max(p, 0.0f), kLimit); }
+    ImpulseBounds impulseBounds(int) const override { return {0.0f, kLimit}; }
     static constexpr float kLimit = 0.05f;
     VECTOR direction;
 };
 
-/// The same push prepared once per step, its clamp given as the row's bounds.
-class PreparedPush : public AskedPush {
-public:
-    using AskedPush::AskedPush;
-    StepRow* prepareStep(float dt) override {
-        step.active = true;
-        step.row = JacobianRow();
-        getRow(0, step.row);
-        step.bias = bias(0, dt);
-        fillStepRow(step);
-        step.lower = 0.0f;
-        step.upper = kLimit;
-        return &step;
-    }
-    StepRow step;
-};
-
-/// Three bodies, the last one fixed, pushed and tied in an interleaved order.
-template <typename Push>
+/// Six bodies, the last one fixed, pushed and tied in an interleaved order: rows that share
+/// no moving body alternate with rows that wait for one another.
 struct PushedBodies {
+    static constexpr int kBodies = 6;
+    static constexpr int kPairs = 8;
     PushedBodies() {
-        for (int i = 0; i < 3; ++i) {
-            body[i].setInertia(diagonal(1.0f + static_cast<float>(i), 2.0f, 3.0f));
-            body[i].linearVelocity = VECTOR(0.3f * static_cast<float>(i), -1.0f, 0.7f);
-            body[i].angularVelocity = VECTOR(0.1f, 0.2f * static_cast<float>(i), -0.4f);
+        for (int i = 0; i < kBodies; ++i) {
+            const float f = static_cast<float>(i);
+            body[i].setInertia(diagonal(1.0f + f, 2.0f, 3.0f));
+            body[i].setMass(1.0f + 0.5f * f);
+            body[i].linearVelocity = VECTOR(0.3f * f, -1.0f, 0.7f);
+            body[i].angularVelocity = VECTOR(0.1f, 0.2f * f, -0.4f);
             bodies[i] = &body[i];
         }
-        body[2].fixed = true;
-        pushX.init(&body[0], &body[1]);
-        tie.init(&body[0], &body[2]);
-        pushZ.init(&body[1], &body[2]);
+        body[kBodies - 1].fixed = true;
+        const int pairs[kPairs][2] = {{0, 1}, {2, 3}, {0, 5}, {1, 2}, {4, 5}, {3, 4}, {2, 5}, {0, 4}};
+        for (int k = 0; k < kPairs; ++k) {
+            Constraint& c = k % 2 == 0 ? static_cast<Constraint&>(push[k / 2]) : tie[k / 2];
+            c.init(&body[pairs[k][0]], &body[pairs[k][1]]);
+            constraints[k] = &c;
+        }
     }
-    RigidBody body[3] = {RigidBody(nullptr), RigidBody(nullptr), RigidBody(nullptr)};
-    RigidBody* bodies[3] = {};
-    Push pushX{VECTOR(1.0f, 0.2f, 0.0f)};
-    TieX tie;
-    Push pushZ{VECTOR(0.0f, 0.1f, 1.0f)};
-    Constraint* constraints[3] = {&pushX, &tie, &pushZ};
+    RigidBody body[kBodies] = {RigidBody(nullptr), RigidBody(nullptr), RigidBody(nullptr),
+                               RigidBody(nullptr), RigidBody(nullptr), RigidBody(nullptr)};
+    RigidBody* bodies[kBodies] = {};
+    BoundedPush push[kPairs / 2] = {BoundedPush(VECTOR(1.0f, 0.2f, 0.0f)), BoundedPush(VECTOR(0.0f, 0.1f, 1.0f)),
+                                    BoundedPush(VECTOR(0.5f, -1.0f, 0.3f)), BoundedPush(VECTOR(0.0f, 1.0f, 0.0f))};
+    TieX tie[kPairs / 2];
+    Constraint* constraints[kPairs] = {};
 };
 
 bool sameBits(const VECTOR& a, const VECTOR& b) { return std::memcmp(&a, &b, sizeof(VECTOR)) == 0; }
 
+/// The solver as written down, for comparison: every pass asks every constraint for its
+/// rows again and applies each one in list order through the bodies themselves.
+int referenceSolve(const VECTOR& g, float dt, RigidBody* const* bodies, int bodyCount, Constraint* const* constraints,
+                   int constraintCount) {
+    for (int i = 0; i < bodyCount; ++i) {
+        bodies[i]->updateWorldInertia();
+        bodies[i]->integrateVelocities(g, dt);
+    }
+    for (int i = 0; i < constraintCount; ++i) {
+        for (float& p : constraints[i]->impulses) {
+            p = 0.0f;
+        }
+    }
+    int passes = 0;
+    bool changed = true;
+    while (changed && passes < kMaxSolverPasses) {
+        changed = false;
+        for (int i = 0; i < constraintCount; ++i) {
+            Constraint* c = constraints[i];
+            c->update();
+            if (!c->isActive()) {
+                continue;
+            }
+            c->prepare();
+            for (int j = 0; j < c->rowCount(); ++j) {
+                JacobianRow row;
+                if (!c->getRow(j, row)) {
+                    continue;
+                }
+                const float m = c->effectiveMass(row);
+                RigidBody* a = c->bodyA;
+                RigidBody* b = c->bodyB;
+                const float jv = dot(row.linA, a->newLinearVelocity) + dot(row.angA, a->newAngularVelocity) +
+                                 dot(row.linB, b->newLinearVelocity) + dot(row.angB, b->newAngularVelocity);
+                const float delta = -m * (jv + c->bias(j, dt));
+                if (std::fabs(static_cast<double>(delta)) > static_cast<double>(kSolverTolerance)) {
+                    changed = true;
+                }
+                const float old = c->impulses[j];
+                c->impulses[j] = old + delta;
+                c->clampImpulse(c->impulses[j], j);
+                const float lambda = c->impulses[j] - old;
+                if (!a->fixed) {
+                    a->applyImpulse(row.linA * (lambda / a->mass), a->worldInverseInertia * row.angA * lambda);
+                }
+                if (!b->fixed) {
+                    b->applyImpulse(row.linB * (lambda / b->mass), b->worldInverseInertia * row.angB * lambda);
+                }
+            }
+        }
+        ++passes;
+    }
+    for (int i = 0; i < bodyCount; ++i) {
+        bodies[i]->integratePositions(dt);
+        bodies[i]->clearForces();
+    }
+    return passes;
+}
+
 }  // namespace
 
-TEST(Solver, PreparedRowsGiveTheStepOfRowsAskedEveryPassBitForBit) {
-    PushedBodies<AskedPush> asked;
-    PushedBodies<PreparedPush> prepared;
+// The prepared, reordered rows over flat arrays must give the step of the plain algorithm.
+TEST(Solver, PreparedRowsGiveThePlainAlgorithmsStepBitForBit) {
+    constexpr int n = PushedBodies::kBodies;
+    constexpr int m = PushedBodies::kPairs;
+    PushedBodies plain;
+    PushedBodies prepared;
     const VECTOR g(0.0f, 0.0f, -9.8f);
     for (int step = 0; step < 3; ++step) {
         SCOPED_TRACE(step);
-        EXPECT_EQ(solve(g, kDt, asked.bodies, 3, asked.constraints, 3),
-                  solve(g, kDt, prepared.bodies, 3, prepared.constraints, 3));
-        for (int i = 0; i < 3; ++i) {
-            EXPECT_TRUE(sameBits(asked.body[i].newLinearVelocity, prepared.body[i].newLinearVelocity)) << i;
-            EXPECT_TRUE(sameBits(asked.body[i].newAngularVelocity, prepared.body[i].newAngularVelocity)) << i;
-            asked.body[i].commit();
+        EXPECT_EQ(referenceSolve(g, kDt, plain.bodies, n, plain.constraints, m),
+                  solve(g, kDt, prepared.bodies, n, prepared.constraints, m));
+        for (int i = 0; i < n; ++i) {
+            EXPECT_TRUE(sameBits(plain.body[i].newLinearVelocity, prepared.body[i].newLinearVelocity)) << i;
+            EXPECT_TRUE(sameBits(plain.body[i].newAngularVelocity, prepared.body[i].newAngularVelocity)) << i;
+            plain.body[i].commit();
             prepared.body[i].commit();
         }
-        for (int c = 0; c < 3; ++c) {
-            EXPECT_EQ(asked.constraints[c]->impulses[0], prepared.constraints[c]->impulses[0]) << c;
+        for (int c = 0; c < m; ++c) {
+            EXPECT_EQ(plain.constraints[c]->impulses[0], prepared.constraints[c]->impulses[0]) << c;
         }
-        // Both pushes are held at their upper bound.
-        EXPECT_EQ(prepared.pushX.impulses[0], AskedPush::kLimit);
-        EXPECT_EQ(prepared.pushZ.impulses[0], AskedPush::kLimit);
     }
+    // Some push is held at its upper bound, so the bounds took part.
+    bool held = false;
+    for (const BoundedPush& p : prepared.push) {
+        held = held || p.impulses[0] == BoundedPush::kLimit;
+    }
+    EXPECT_TRUE(held);
+}
+
+// A body's share of an impulse is lambda / m bit for bit, whether the visit divides or, for a
+// mass whose inverse is exact, multiplies.
+TEST(Solver, ImpulsePerMassIsTheDivisionBitForBit) {
+    const float masses[] = {1.0f, 2.0f, 0.5f, 1024.0f, 3.0f, 0.1f, 1000.0f, 1e-30f};
+    const float lambdas[] = {0.0f, -0.0f, 1e-3f, -7.25f, 3.3333333f, 1e-38f, 1e-45f, 6e37f, -1.17549435e-38f};
+    int exact = 0;
+    const auto rows = std::make_unique<StepRows>();
+    for (float m : masses) {
+        RigidBody body(nullptr);
+        body.setMass(m);
+        RigidBody* list[] = {&body};
+        rows->begin(list, 1);
+        const StepBody& b = rows->bodies[0];
+        exact += b.exactInverse ? 1 : 0;
+        for (float lambda : lambdas) {
+            const float divided = lambda / m;
+            const float shared = perMass(lambda, b);
+            EXPECT_EQ(std::memcmp(&divided, &shared, sizeof(float)), 0) << m << " " << lambda;
+        }
+    }
+    EXPECT_EQ(exact, 4);  // 1, 2, 0.5 and 1024
 }

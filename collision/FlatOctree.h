@@ -1,0 +1,60 @@
+// FlatOctree: the terrain octree's query over flat arrays, with the walk's results.
+//
+// Every frame each moving object asks the octree for the terrain faces and edges near its
+// box. The tree walk recurses through nodes that each own eight child pointers and two
+// index vectors with boxes beside them; this copy of the tree lays the nodes out in the
+// walk's order (a node, then its children's subtrees in child order), each node's entries
+// in one run of flat arrays, and every subtree as one range of positions. The query steps
+// through that range: a node whose cell misses the query box is passed over with its whole
+// subtree, exactly where the walk would not descend. So it lists the same entries under the
+// same tests in the same order.
+//
+// Terms: S the node a query starts from; q the query box; an entry is one face or edge index
+// listed by one node, with the box the node keeps for it.
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+#include "core/Vector.h"
+
+class OctreeNode;
+class Polyhedron;
+
+class FlatOctree {
+  public:
+    /// Copies the tree under root, built over shape; neither may change afterwards. A tree
+    /// whose nodes do not keep their entries' boxes is not copied (built() stays false).
+    void build(const OctreeNode& root, const Polyhedron& shape);
+    bool built() const { return copied; }
+    /// Appends to faces and edges what start->query(qmin, qmax, faces, edges, shape) appends,
+    /// in the same order. A start outside the copied tree is walked.
+    void query(const OctreeNode* start, const VECTOR& qmin, const VECTOR& qmax, std::vector<int>& faces,
+               std::vector<int>& edges) const;
+
+  private:
+    /// A node in walk order.
+    struct Node {
+        VECTOR cellMin;      // the node's cell
+        VECTOR cellMax;
+        int end = 0;         // one past the last position of the subtree
+        int firstFace = 0;   // the node's face entries: [firstFace, next node's firstFace)
+        int firstEdge = 0;   // likewise for edges
+    };
+    /// The entries of one kind in walk order.
+    struct Entries {
+        std::vector<int> index;   // face or edge index
+        std::vector<VECTOR> box;  // lower then upper corner, two per entry
+    };
+
+    void addNode(const OctreeNode& n);
+    static void list(const Entries& e, int from, int to, const VECTOR& qmin, const VECTOR& qmax,
+                     std::vector<int>& out);
+
+    bool copied = false;
+    const Polyhedron* shape = nullptr;                     // the tree's shape
+    std::vector<Node> nodes;                               // walk order, with one closing node
+    std::unordered_map<const OctreeNode*, int> positionOf;  // walk position of each node
+    Entries faceEntries;
+    Entries edgeEntries;
+};
