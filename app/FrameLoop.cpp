@@ -27,6 +27,7 @@ void FrameLoop::run() {
         // The unsigned difference makes a wrap of the millisecond counter harmless.
         uint32_t now = clock.nowMs();
         float dt = settings.fixedDt ? clampFrameDtSeconds(settings.dt) : clampFrameDt(now - last);
+        dt = steps.timeScale().apply(dt);
         steps.update(dt);
         steps.afterUpdate(dt);
         if (settings.drawFrames) {

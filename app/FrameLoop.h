@@ -1,10 +1,12 @@
 // The frame loop: every pass handles the window's pending messages, then measures the time
-// since the previous pass, clamps it to [kMinFrameDt, kMaxFrameDt] and asks the program to
-// update, afterUpdate, draw and present with it. A slow frame therefore slows simulated
-// time down instead of taking a larger step.
+// since the previous pass, clamps it to [kMinFrameDt, kMaxFrameDt], applies the program's
+// time scale and asks the program to update, afterUpdate, draw and present with it. A slow
+// frame therefore slows simulated time down instead of taking a larger step.
 #pragma once
 
 #include <csignal>
+
+#include "app/TimeScale.h"
 
 class FrameClock;
 
@@ -18,6 +20,9 @@ public:
     virtual void afterUpdate(float dt) = 0;
     virtual void draw(float dt) = 0;
     virtual void present(float dt) = 0;
+    /// The slow motion of the coming pass, read after its events: a key typed in this pass
+    /// already slows it.
+    virtual TimeScale timeScale() { return {}; }
 
 protected:
     ~FrameSteps() = default;
@@ -26,7 +31,7 @@ protected:
 struct FrameLoopSettings {
     int frameLimit = -1;     // passes that ran update before the loop ends; -1 none
     bool fixedDt = false;    // every pass advances by `dt` instead of the measured time
-    float dt = 0.0f;         // fixed step (s), clamped like a measured one
+    float dt = 0.0f;         // fixed step (s), clamped and scaled like a measured one
     bool drawFrames = true;  // call draw and present (false headless: no GL at all)
 };
 

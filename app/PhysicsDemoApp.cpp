@@ -52,6 +52,8 @@ const char* const PhysicsDemoApp::kHelpLines[kHelpLineCount] = {
     "1-8 / `         Octree child / parent (hide at root)",
     "q / w           Previous / next edge debug index",
     "d               Dump geometry to the console",
+    "G               Live graphs of the world step",
+    "[ / ]           Slower / faster (time x1/16 to x1)",
 };
 
 PhysicsDemoApp::PhysicsDemoApp(CollisionPools& pools, bool headless) : ZQSimApp(pools, headless) {
@@ -282,8 +284,10 @@ void PhysicsDemoApp::present(float dt) {
     r.drawText(0, kCounterLineY[0], "Constraints: %i", physics.world.constraintCount);
     r.drawText(0, kCounterLineY[1], "Pairs: %i", physics.pairCount());
     r.drawText(0, kCounterLineY[2], "Static Vert Tests: %i", physics.staticManager.vertexTests);
-    r.drawOverlay(paused ? kPausedText : kRunningText, showHelp ? kHelpLines : nullptr,
+    char status[kStatusLineSize];
+    r.drawOverlay(statusLine(paused ? kPausedText : kRunningText, status), showHelp ? kHelpLines : nullptr,
                   showHelp ? kHelpLineCount : 0, kHelpHeadings);
+    drawGraphs();
     drawFigures();
     ZQSimApp::present(dt);
 }

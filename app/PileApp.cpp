@@ -135,7 +135,9 @@ void PileApp::present(float dt) {
     r.drawText(0, kCounterLineY[0], "Constraints: %i", physics.world.constraintCount);
     r.drawText(0, kCounterLineY[1], "Pairs: %i", physics.pairCount());
     r.drawText(0, kCounterLineY[2], "Static Vert Tests: %i", physics.staticManager.vertexTests);
-    r.drawOverlay(paused ? kPausedText : kRunningText, nullptr, 0);
+    char status[kStatusLineSize];
+    r.drawOverlay(statusLine(paused ? kPausedText : kRunningText, status), nullptr, 0);
+    drawGraphs();
     drawFigures();
     ZQSimApp::present(dt);
 }

@@ -92,3 +92,7 @@ void ShellFrameSteps::present(float dt) {
     app.present(dt);
     drawMs += elapsedMs(start);
 }
+
+TimeScale ShellFrameSteps::timeScale() {
+    return app.timeScale;
+}

@@ -26,6 +26,8 @@ public:
     void afterUpdate(float dt) override;
     void draw(float dt) override;
     void present(float dt) override;
+    /// The application's slow motion (keys [ and ]).
+    TimeScale timeScale() override;
 
     double drawMs = 0.0;  // total time in draw and present (ms)
     int passesRun = 0;    // passes that ran update, counted like the frame loop's framesRun

@@ -1,5 +1,8 @@
 #include "app/ZQSimApp.h"
 
+#include <cstdio>
+
+#include "collision/WorldMeasures.h"
 #include "core/Constraint.h"
 #include "core/FrameClock.h"
 #include "core/RigidBody.h"
@@ -114,6 +117,11 @@ void ZQSimApp::update(float dt) {
                             std::chrono::duration<double, std::milli>(stepEnd - stepStart).count());
     }
     lastUpdateStart = frameStart;
+    // The graphs follow committed steps only, measured outside the step's time; nothing is
+    // measured while they are hidden.
+    if (showGraphs && simulationEnabled && !paused) {
+        graphs.record(stepSample());
+    }
     // A single step leaves the simulation paused.
     if (stepRequested) {
         stepRequested = false;
@@ -160,6 +168,35 @@ void ZQSimApp::drawFigures() {
     char line[kFiguresLineSize];
     formatFigures(line, sizeof line, frameStats.figures(), simulatedSeconds, paused);
     renderer->drawCornerText(line);
+}
+
+void ZQSimApp::drawGraphs() {
+    if (showGraphs) {
+        graphs.draw(*renderer);
+    }
+}
+
+const char* ZQSimApp::statusLine(const char* text, char (&out)[kStatusLineSize]) const {
+    if (timeScale.isOne()) {
+        return text;
+    }
+    char scale[8];
+    timeScale.format(scale, sizeof scale);
+    std::snprintf(out, sizeof out, "%s  |  time x%s", text, scale);
+    return out;
+}
+
+StepSample ZQSimApp::stepSample() const {
+    const StepFigures& f = physics.lastStep;
+    StepSample s;
+    s.phaseMs[0] = static_cast<float>(f.solveMs);
+    s.phaseMs[1] = static_cast<float>(f.broadPhaseMs);
+    s.phaseMs[2] = static_cast<float>(f.narrowPhaseMs);
+    s.phaseMs[3] = static_cast<float>(f.commitMs);
+    s.solverPasses = static_cast<float>(f.solverPasses);
+    s.kineticEnergy = static_cast<float>(kineticEnergy(physics.world));
+    s.penetration = deepestPenetration(physics.world);
+    return s;
 }
 
 void ZQSimApp::present(float dt) {

@@ -1,8 +1,9 @@
 // ZQSimApp: the shell every demo is built on. It owns the world (bodies, constraints, gravity
 // and the two collision managers, held by its PhysicsWorld), the Renderer, the objects and
 // the run state, and turns the user's keys and mouse into commands: run, pause, single step,
-// reset, select, focus, orbit, zoom, push and the debug displays. A demo derives from it,
-// builds its scene in createScene and may override the per-frame operations.
+// reset, select, focus, orbit, zoom, push, the debug displays and, in the applications that
+// step the world, the live graphs and slow motion. A demo derives from it, builds its scene in
+// createScene and may override the per-frame operations.
 //
 // Headless runs (no window) make no GL call at all: the engine gets a null DebugDraw, the
 // update skips the projection, the frame start and the input, and the frame loop never asks
@@ -17,9 +18,11 @@
 #include "app/Application.h"
 #include "app/SceneArena.h"
 #include "app/StateDocument.h"
+#include "app/TimeScale.h"
 #include "collision/PhysicsWorld.h"
 #include "core/Vector.h"
 #include "render/FrameStats.h"
+#include "render/GraphPanel.h"
 
 class CollisionPools;
 class Constraint;
@@ -38,6 +41,8 @@ public:
     static constexpr float kFarPlane = 500.0f;
     /// A press and release closer than this on both axes is a click, not a drag (px).
     static constexpr int kClickSlop = 5;
+    /// Room for a status line with the time scale (bytes).
+    static constexpr int kStatusLineSize = 128;
     /// Size of the window asked for (px).
     static constexpr int kWindowWidth = 1024;
     static constexpr int kWindowHeight = 768;
@@ -87,12 +92,17 @@ public:
     /// The counters, bodies and phase timings for the state document of a run of framesRun
     /// passes that spent drawMs drawing.
     StateSummary stateSummary(const char* appName, int framesRun, double drawMs) const;
+    /// The status text, followed by the time scale when it is not 1 ("  |  time x1/4"): text
+    /// itself or out.
+    const char* statusLine(const char* text, char (&out)[kStatusLineSize]) const;
 
     bool paused = true;                  // the simulation does not commit steps
     bool stepRequested = false;          // run exactly one step of 1/60 s, then pause
     bool showCollisionDetails = false;   // key B: details of pairs with a selected object
     bool showConstraintDetails = false;  // key V: constraints of a selected object draw details
     bool simulationEnabled = false;      // the update steps the world
+    bool showGraphs = false;             // key G: the live graphs of the world step
+    TimeScale timeScale;                 // keys [ and ]: slow motion of the frame loop's steps
     int lastMouseX = 0;                  // the Renderer's pointer at the previous input pass (px)
     int lastMouseY = 0;
     int lastWheel = 0;                   // wheel sum at the previous input pass
@@ -114,6 +124,7 @@ public:
     int frame = 0;                       // updates run while not paused since the last reset
     double simulatedSeconds = 0.0;       // time committed by the world since the last reset (s)
     FrameStats frameStats;               // frame rate and step time for the figures on screen
+    GraphPanel graphs;                   // the committed steps' figures, recorded while showGraphs
     bool headless;                       // no window and no GL calls
     std::string sceneError;              // set by createScene when the scene cannot be built (one
                                          //   line naming the file and why): no window opens
@@ -124,6 +135,8 @@ protected:
     /// The frame rate, the world step's time per frame and the simulated time in the top-right
     /// corner (averaged as FrameStats says), for a demo's present.
     void drawFigures();
+    /// The live graphs on the right while showGraphs, for a demo's present.
+    void drawGraphs();
     /// Registers a built object as a moving object or as the static one and gives it a body
     /// (the last two steps of addModel, for objects built in code).
     void registerObject(WorldObject* object, bool dynamic);
@@ -137,6 +150,9 @@ protected:
 
 private:
     using Clock = std::chrono::steady_clock;
+
+    /// The last committed step as the graphs plot it: its figures and the world it left.
+    StepSample stepSample() const;
 
     Clock::time_point lastUpdateStart;    // start of the previous update; none before the first
     SceneArena<WorldObject> objectStore;  // every object of the scene, in creation order

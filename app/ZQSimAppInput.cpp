@@ -73,6 +73,25 @@ void ZQSimApp::onChar(int ch) {
         case 'v':
             showConstraintDetails = !showConstraintDetails;
             break;
+        // Graphs and slow motion belong to the applications that step the world. Shown
+        // again, the graphs start afresh rather than join two stretches of the run.
+        case 'G':
+        case 'g':
+            if (simulationEnabled) {
+                showGraphs = !showGraphs;
+                graphs.clear();
+            }
+            break;
+        case '[':
+            if (simulationEnabled) {
+                timeScale.slower();
+            }
+            break;
+        case ']':
+            if (simulationEnabled) {
+                timeScale.faster();
+            }
+            break;
         default:
             break;
     }

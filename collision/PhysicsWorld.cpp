@@ -48,7 +48,8 @@ void PhysicsWorld::step(float dt, bool paused, bool showCollisionDetails, DebugD
     Clock::time_point t0 = Clock::now();
 
     // Solve: predicted velocities and poses from the committed state, also while paused.
-    solve(world.gravity, dt, world.bodies, world.bodyCount, world.constraints, world.constraintCount);
+    const int passes =
+        solve(world.gravity, dt, world.bodies, world.bodyCount, world.constraints, world.constraintCount);
     Clock::time_point t1 = Clock::now();
 
     // Broad phases on the predicted poses; pairs not confirmed this frame are dropped.
@@ -75,9 +76,10 @@ void PhysicsWorld::step(float dt, bool paused, bool showCollisionDetails, DebugD
     }
     Clock::time_point t4 = Clock::now();
 
-    solveMs += elapsedMs(t0, t1);
-    broadPhaseMs += elapsedMs(t1, t2);
-    narrowPhaseMs += elapsedMs(t2, t3);
-    commitMs += elapsedMs(t3, t4);
+    lastStep = {elapsedMs(t0, t1), elapsedMs(t1, t2), elapsedMs(t2, t3), elapsedMs(t3, t4), passes};
+    solveMs += lastStep.solveMs;
+    broadPhaseMs += lastStep.broadPhaseMs;
+    narrowPhaseMs += lastStep.narrowPhaseMs;
+    commitMs += lastStep.commitMs;
     ++timedSteps;
 }

@@ -20,6 +20,16 @@ class CollisionPools;
 class DebugDraw;
 class WorldObject;
 
+/// One step's figures: where its time went and how hard the solver worked. The totals below
+/// add these up; live graphs read them one step at a time.
+struct StepFigures {
+    double solveMs = 0.0;        // in the solver (ms)
+    double broadPhaseMs = 0.0;   // in both broad phases and prunes (ms)
+    double narrowPhaseMs = 0.0;  // in both managers' updateAll (ms)
+    double commitMs = 0.0;       // in commit, removal and reclaim (ms)
+    int solverPasses = 0;        // passes the solver ran
+};
+
 class PhysicsWorld {
 public:
     /// The pools must outlive the world and serve no other world at the same time.
@@ -58,4 +68,5 @@ public:
     double narrowPhaseMs = 0.0;                 // total time in both managers' updateAll (ms)
     double commitMs = 0.0;                      // total time in commit, removal and reclaim (ms)
     int timedSteps = 0;                         // steps measured since resetTimings
+    StepFigures lastStep;                       // the figures of the last step alone
 };

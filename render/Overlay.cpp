@@ -141,3 +141,28 @@ void Renderer::drawCornerText(const char* text) {
     callFontLists(text);
     endPanels(matrixMode);
 }
+
+void Renderer::fillPanelRect(const PixelRect& rect, const float* rgb, float alpha) {
+    if (!hasWindow() || width <= 0 || height <= 0) {
+        return;
+    }
+    GLint matrixMode = beginPanels(width, height);
+    glColor4f(rgb[0], rgb[1], rgb[2], alpha);
+    fillRect(rect);
+    endPanels(matrixMode);
+}
+
+void Renderer::drawPanelLines(std::span<const PanelPoint> ends, const float* rgb) {
+    if (!hasWindow() || width <= 0 || height <= 0 || ends.size() < 2) {
+        return;
+    }
+    GLint matrixMode = beginPanels(width, height);
+    glColor3f(rgb[0], rgb[1], rgb[2]);
+    glBegin(GL_LINES);
+    for (size_t i = 0; i + 1 < ends.size(); i += 2) {
+        glVertex2f(ends[i].x, ends[i].y);
+        glVertex2f(ends[i + 1].x, ends[i + 1].y);
+    }
+    glEnd();
+    endPanels(matrixMode);
+}

@@ -57,6 +57,12 @@ struct PixelRect {
     int bottom;
 };
 
+/// A point in panel coordinates (px); pixel (i, j) has its centre at (i + 0.5, j + 0.5).
+struct PanelPoint {
+    float x;
+    float y;
+};
+
 struct OverlayLayout {
     bool visible;         // false when the client area is empty: nothing is drawn
     bool showHelp;        // help lines were given

@@ -93,6 +93,12 @@ public:
                      std::span<const int> headings = kHelpHeadingLines);
     /// One line on a panel like the status panel's in the top-right corner (the frame figures).
     void drawCornerText(const char* text);
+    /// A rectangle in client pixels (origin top-left, y down, as the panels) filled with colour
+    /// rgb at opacity alpha, over everything drawn so far.
+    void fillPanelRect(const PixelRect& rect, const float* rgb, float alpha);
+    /// Line segments in client pixels, ends[0] to ends[1], ends[2] to ends[3] and so on, in colour
+    /// rgb over everything drawn so far; an odd last end is left out.
+    void drawPanelLines(std::span<const PanelPoint> ends, const float* rgb);
 
     // Camera (Renderer.cpp).
 

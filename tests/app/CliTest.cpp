@@ -151,6 +151,39 @@ TEST(Cli, ScriptedKeysActLikeTypedOnes) {
     }
 }
 
+TEST(Cli, SlowMotionScalesTheFixedStepBeforeItsLowerBound) {
+    // A run slowed by keys ends in the same state, bit for bit, as a run whose step is the
+    // scaled one from the start: the keys of pass 1 act before its update.
+    struct SlowCase {
+        std::vector<std::string> slowed;
+        std::vector<std::string> plain;
+    };
+    const SlowCase cases[] = {
+        {{"--dt", "1/60", "--keys", "1:["}, {"--dt", "1/120"}},
+        // Five halvings stop at 1/16; one doubling then gives 1/8.
+        {{"--dt", "1/60", "--keys", "1:[,1:[,1:[,1:[,1:[,1:]"}, {"--dt", "1/480"}},
+        // The upper bound comes before the scale, the lower one after it.
+        {{"--dt", "0.05", "--keys", "1:["}, {"--dt", "1/90"}},
+        {{"--dt", "0.01", "--keys", "1:[,1:[,1:[,1:["}, {"--dt", "0.001"}},
+        // Never faster than 1; the graphs only look.
+        {{"--keys", "1:],1:G"}, {}},
+        {{"--app", "pile", "--count", "16", "--keys", "1:[,1:g"},
+         {"--app", "pile", "--count", "16", "--dt", "1/120"}},
+    };
+    for (const SlowCase& c : cases) {
+        std::vector<std::string> slowed = {"--headless", "--quiet", "--frames", "40", "--state", "-"};
+        std::vector<std::string> plain = slowed;
+        slowed.insert(slowed.end(), c.slowed.begin(), c.slowed.end());
+        plain.insert(plain.end(), c.plain.begin(), c.plain.end());
+        SCOPED_TRACE(c.slowed.back());
+        DemoRun a = runDemo(slowed);
+        DemoRun b = runDemo(plain);
+        ASSERT_EQ(a.exitCode, 0) << a.err;
+        ASSERT_EQ(b.exitCode, 0) << b.err;
+        EXPECT_EQ(field(a.out, "hash"), field(b.out, "hash"));
+    }
+}
+
 TEST(Cli, SigtermEndsTheRunLikeEsc) {
     std::string state =
         (std::filesystem::temp_directory_path() / ("arx-sig-" + std::to_string(getpid()) + ".json")).string();

@@ -34,8 +34,10 @@ public:
     void afterUpdate(float) override { calls += 'a'; }
     void draw(float) override { calls += 'd'; }
     void present(float) override { calls += 'r'; }
+    TimeScale timeScale() override { return scale; }
 
     int quitAfter = -1;
+    TimeScale scale;
     std::vector<float> updates;
     std::string calls;
 };
@@ -97,4 +99,51 @@ TEST(FrameLoop, QuitAndStopFlagEndTheLoop) {
     FrameLoop limited(none, clock, zero);
     limited.run();
     EXPECT_EQ(limited.framesRun, 0);
+}
+
+TEST(TimeScale, HalvesAndDoublesBetweenOneSixteenthAndOne) {
+    TimeScale scale;
+    EXPECT_EQ(scale.factor(), 1.0f);
+    scale.faster();
+    EXPECT_EQ(scale.factor(), 1.0f);  // never faster than the clock
+    const float slower[] = {0.5f, 0.25f, 0.125f, 0.0625f, 0.0625f};
+    for (float f : slower) {
+        scale.slower();
+        EXPECT_EQ(scale.factor(), f);
+    }
+    char text[8];
+    scale.format(text, sizeof text);
+    EXPECT_STREQ(text, "1/16");
+    scale.faster();
+    EXPECT_EQ(scale.factor(), 0.125f);  // one halving back from the bound, not two
+}
+
+TEST(FrameLoop, TimeScaleMultipliesTheClampedStepBeforeItsLowerBound) {
+    struct ScaleCase {
+        const char* name;
+        int halvings;
+        float dt;  // the fixed step asked for
+        float expected;
+    };
+    const ScaleCase cases[] = {
+        {"scale 1 leaves the step alone", 0, 0.016f, 0.016f},
+        {"a quarter of 1/60 s", 2, 1.0f / 60.0f, 1.0f / 240.0f},
+        {"a long step is cut to 1/45 s first", 1, 0.1f, kMaxFrameDt / 2.0f},
+        {"1/16 of 1/45 s", 4, 1.0f, kMaxFrameDt / 16.0f},
+        {"a slowed step is never under 1 ms", 4, 0.01f, kMinFrameDt},
+    };
+    for (const ScaleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        RecordingSteps steps;
+        steps.scale.halvings = c.halvings;
+        FrameLoopSettings settings;
+        settings.frameLimit = 1;
+        settings.fixedDt = true;
+        settings.dt = c.dt;
+        FrameLoop loop(steps, clock, settings);
+        loop.run();
+        ASSERT_EQ(steps.updates.size(), 1u);
+        EXPECT_EQ(steps.updates[0], c.expected);
+    }
 }

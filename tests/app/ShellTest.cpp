@@ -338,6 +338,61 @@ TEST_F(DemoShell, StatusAndHelpTexts) {
     EXPECT_FALSE(demo->showHelp);
 }
 
+TEST_F(DemoShell, GraphsRecordCommittedStepsWhileShown) {
+    demo->onChar(' ');
+    demo.run(3);
+    EXPECT_EQ(demo->graphs.history().size(), 0);  // hidden: nothing measured
+    demo->onChar('G');
+    ASSERT_TRUE(demo->showGraphs);
+    demo.run(4);
+    ASSERT_EQ(demo->graphs.history().size(), 4);
+    const StepSample& last = demo->graphs.history()[3];
+    EXPECT_EQ(last.solverPasses, static_cast<float>(demo->physics.lastStep.solverPasses));
+    EXPECT_GE(last.solverPasses, 1.0f);
+    EXPECT_EQ(last.phaseMs[0], static_cast<float>(demo->physics.lastStep.solveMs));
+    EXPECT_GT(last.kineticEnergy, 0.0f);  // the top spins, the bodies fall
+    // Paused, the world is stepped but nothing is committed: the graphs stand still. A single
+    // step is a committed step.
+    demo->onChar(' ');
+    demo.run(2);
+    EXPECT_EQ(demo->graphs.history().size(), 4);
+    demo->onChar('s');
+    demo.run(1);
+    EXPECT_EQ(demo->graphs.history().size(), 5);
+    // Hidden and shown again, they start afresh.
+    demo->onChar('g');
+    demo->onChar('g');
+    EXPECT_EQ(demo->graphs.history().size(), 0);
+}
+
+TEST_F(DemoShell, SlowMotionKeysAndTheStatusLine) {
+    char out[ZQSimApp::kStatusLineSize];
+    // At scale 1 the status line is the plain text.
+    EXPECT_STREQ(demo->statusLine(PhysicsDemoApp::kPausedText, out), PhysicsDemoApp::kPausedText);
+    demo->onChar('[');
+    demo->onChar('[');
+    EXPECT_EQ(demo->timeScale.factor(), 0.25f);
+    EXPECT_STREQ(demo->statusLine(PhysicsDemoApp::kRunningText, out),
+                 "RUNNING |  H / F1: help  |  Space: run/pause  |  time x1/4");
+    demo->onChar(']');
+    EXPECT_EQ(demo->timeScale.factor(), 0.5f);
+    // A single step stays 1/60 s whatever the scale.
+    demo->onChar('s');
+    demo.run(1, demo->timeScale.apply(kSingleStepDt));
+    EXPECT_NEAR(demo->simulatedSeconds, kSingleStepDt, 1e-9);
+    // The pile is the same shell; the stress test steps no world and takes neither key.
+    HeadlessApp<PileApp> pile(8);
+    pile->onChar('[');
+    pile->onChar('G');
+    EXPECT_EQ(pile->timeScale.factor(), 0.5f);
+    EXPECT_TRUE(pile->showGraphs);
+    HeadlessApp<CollisionStressTestApp> stress(1u);
+    stress->onChar('[');
+    stress->onChar('G');
+    EXPECT_TRUE(stress->timeScale.isOne());
+    EXPECT_FALSE(stress->showGraphs);
+}
+
 TEST(OtherApps, ViewerAndStressTestNeverStepTheWorld) {
     HeadlessApp<ConvexViewerApp> viewer;
     ASSERT_EQ(viewer->objects().size(), 1u);

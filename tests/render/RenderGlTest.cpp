@@ -17,6 +17,7 @@
 #include "app/Application.h"
 #include "core/WorldObject.h"
 #include "geometry/PngLoader.h"
+#include "render/GraphPanel.h"
 #include "render/Light.h"
 #include "render/OverlayLayout.h"
 #include "render/Renderer.h"
@@ -457,6 +458,53 @@ TEST_F(RendererGl, CornerTextSitsOnAPanelInTheTopRightCorner) {
     EXPECT_EQ(f.lowestRowOf(kPanelText, kTol, left + 16, left + 16 + 44), 33);
     EXPECT_GT(f.count(kPanelText, kTol, left + 16, 18, left + 16 + 44, 34), 40);
     EXPECT_EQ(f.count(kPanelText, kTol, 0, 0, left + 16, kHeight), 0);
+}
+
+TEST_F(RendererGl, GraphPanelDrawsItsStepsInItsPlotsAndNothingBelow) {
+    // 100 steps of 1 ms solving and 1 ms narrow phase: on the 2 ms scale, the solve colour fills
+    // the lower half of the newest 100 columns and the narrow phase's the upper half. 4 passes
+    // on a scale of 5 make bars four fifths high.
+    GraphPanel graphs;
+    StepSample s;
+    s.phaseMs[0] = 1.0f;
+    s.phaseMs[2] = 1.0f;
+    s.solverPasses = 4.0f;
+    constexpr int kSteps = 100;
+    for (int i = 0; i < kSteps; ++i) {
+        graphs.record(s);
+    }
+    renderer->beginFrame();
+    graphs.draw(*renderer);
+    Frame f = readBack();
+    renderer->present();
+
+    const GraphPanelLayout l = graphPanelLayout(kWidth, kHeight);
+    ASSERT_TRUE(l.visible);
+    EXPECT_TRUE(sameColour(f.at(l.panel.left, l.panel.top), kPanelOverSky, kTol));
+    EXPECT_TRUE(sameColour(f.at(l.panel.right - 1, l.panel.bottom - 1), kPanelOverSky, kTol));
+    EXPECT_TRUE(sameColour(f.at(l.panel.left - 1, l.panel.top + 4), kSky, 1));
+    EXPECT_TRUE(sameColour(f.at(l.panel.right, l.panel.top + 4), kSky, 1));
+    // Below the panel, where the status panel goes, the sky is untouched.
+    EXPECT_EQ(f.count(kSky, 1, 0, l.panel.bottom, kWidth, kHeight), kWidth * (kHeight - l.panel.bottom));
+
+    const Rgb solve{255, toByte(0.55f), toByte(0.2f)};
+    const Rgb narrow{toByte(0.3f), toByte(0.8f), 255};
+    const Rgb plotBackground{toByte(0.08f), toByte(0.11f), toByte(0.16f)};
+    const PixelRect& step = l.plots[0];
+    const int middle = (step.top + step.bottom) / 2;
+    const int newest = step.right - kSteps;
+    EXPECT_EQ(f.count(solve, kTol, newest, middle + 2, step.right, step.bottom - 1),
+              kSteps * (step.bottom - 1 - middle - 2));
+    EXPECT_EQ(f.count(narrow, kTol, newest, step.top + 1, step.right, middle - 2),
+              kSteps * (middle - 2 - step.top - 1));
+    EXPECT_EQ(f.count(solve, kTol, step.left, step.top, newest, step.bottom), 0);
+    EXPECT_EQ(f.count(narrow, kTol, step.left, step.top, newest, step.bottom), 0);
+
+    const PixelRect& passes = l.plots[1];
+    const int barTop = passes.bottom - (passes.bottom - passes.top) * 4 / 5;
+    EXPECT_FALSE(sameColour(f.at(passes.right - 1, barTop + 2), plotBackground, kTol));
+    EXPECT_TRUE(sameColour(f.at(passes.right - 1, barTop - 3), plotBackground, kTol));
+    EXPECT_TRUE(sameColour(f.at(newest - 1, passes.bottom - 2), plotBackground, kTol));
 }
 
 TEST_F(RendererGl, ScreenshotWritesThePresentedFrame) {
