@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -253,6 +254,15 @@ DemoRun runDemo(const std::vector<std::string>& arguments, const DemoLaunch& lau
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
+    // A windowed run under AddressSanitizer leaves leak checking out: at exit LeakSanitizer
+    // stops every thread, the GL driver's among them, and that stop itself crashes now and
+    // then on a loaded machine ("Tracer caught signal 11"), failing a run that did nothing
+    // wrong. The program's own leaks are still checked by its headless runs.
+    const bool windowed = !launch.withoutDisplay &&
+                          std::find(arguments.begin(), arguments.end(), "--headless") == arguments.end();
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    std::string windowedSanitizerOptions =
+        (sanitizerOptions != nullptr ? std::string(sanitizerOptions) + ":" : std::string()) + "detect_leaks=0";
 
     pid_t pid = fork();
     if (pid == 0) {
@@ -268,6 +278,9 @@ DemoRun runDemo(const std::vector<std::string>& arguments, const DemoLaunch& lau
         if (launch.withoutDisplay) {
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
+        }
+        if (windowed) {
+            setenv("ASAN_OPTIONS", windowedSanitizerOptions.c_str(), 1);
         }
         execv(program.c_str(), argv.data());
         _exit(kLaunchFailed);
