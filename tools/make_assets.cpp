@@ -41,7 +41,7 @@ Point cross(const Point& a, const Point& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-struct MaterialSpec {
+struct MaterialDescription {
     std::string name;     // material name inside the file
     float diffuse[3];     // RGB
     float ambient[3];     // RGB
@@ -61,7 +61,7 @@ struct Triangle {
     std::uint32_t smoothing;  // kFlat or kSmooth
 };
 
-struct MeshSpec {
+struct MeshDescription {
     std::string name;
     std::vector<Point> points;  // world coordinates
     std::vector<double> u, v;   // texture coordinates per point
@@ -93,16 +93,16 @@ struct MeshSpec {
     }
 };
 
-struct ModelSpec {
-    std::vector<MaterialSpec> materials;
-    std::vector<MeshSpec> meshes;
+struct ModelDescription {
+    std::vector<MaterialDescription> materials;
+    std::vector<MeshDescription> meshes;
 };
 
 // ---- Shapes ------------------------------------------------------------------------------
 
 /// An axis-aligned box with four points per side (so each side carries its own texture
 /// square, repeated once per `tile` metres).
-void addBox(MeshSpec& mesh, const Point& lo, const Point& hi, int material, double tile) {
+void addBox(MeshDescription& mesh, const Point& lo, const Point& hi, int material, double tile) {
     mesh.textured = true;
     struct Side {
         int axis;    // 0 x, 1 y, 2 z
@@ -136,7 +136,7 @@ struct ProfilePoint {
 /// `segments` equal steps, with flat caps where the profile ends off the axis. Side bands
 /// share their rings when `shareRings` (one smooth surface, as a sphere), else each band
 /// has its own points so that shading breaks at the profile's corners.
-void addLathe(MeshSpec& mesh, const std::vector<ProfilePoint>& profile, int segments, int material,
+void addLathe(MeshDescription& mesh, const std::vector<ProfilePoint>& profile, int segments, int material,
               bool shareRings) {
     auto ringPoint = [&](const ProfilePoint& p, int j) {
         double angle = 2.0 * kPi * static_cast<double>(j % segments) / static_cast<double>(segments);
@@ -192,22 +192,22 @@ void addLathe(MeshSpec& mesh, const std::vector<ProfilePoint>& profile, int segm
 
 /// Turns every point about the x axis by -90 degrees, (x, y, z) -> (x, z, -y): a proper
 /// rotation, so windings are kept, that lays the z axis along y.
-void layAxisAlongY(MeshSpec& mesh) {
+void layAxisAlongY(MeshDescription& mesh) {
     for (Point& p : mesh.points) {
         p = {p.x, p.z, -p.y};
     }
 }
 
-MaterialSpec colour(const char* name, float r, float g, float b) {
+MaterialDescription colour(const char* name, float r, float g, float b) {
     return {name, {r, g, b}, {r * 0.5f, g * 0.5f, b * 0.5f}, {0.2f, 0.2f, 0.2f}, 0.3f, ""};
 }
 
-MaterialSpec wood() {
+MaterialDescription wood() {
     return {"Wood", {0.9f, 0.8f, 0.7f}, {0.45f, 0.4f, 0.35f}, {0.1f, 0.1f, 0.1f}, 0.1f, "wood.png"};
 }
 
-ModelSpec box(const Point& half, double tile) {
-    ModelSpec m;
+ModelDescription box(const Point& half, double tile) {
+    ModelDescription m;
     m.materials.push_back(wood());
     m.meshes.push_back({});
     m.meshes[0].name = "box";
@@ -215,9 +215,9 @@ ModelSpec box(const Point& half, double tile) {
     return m;
 }
 
-ModelSpec lathe(const char* meshName, MaterialSpec material, const std::vector<ProfilePoint>& profile,
+ModelDescription lathe(const char* meshName, MaterialDescription material, const std::vector<ProfilePoint>& profile,
                 int segments, bool shareRings, bool axisAlongY) {
-    ModelSpec m;
+    ModelDescription m;
     m.materials.push_back(material);
     m.meshes.push_back({});
     m.meshes[0].name = meshName;
@@ -228,7 +228,7 @@ ModelSpec lathe(const char* meshName, MaterialSpec material, const std::vector<P
     return m;
 }
 
-ModelSpec sphere() {
+ModelDescription sphere() {
     // Radius 1, 16 segments around and 8 bands from pole to pole.
     constexpr int kBands = 8;
     std::vector<ProfilePoint> profile;
@@ -239,13 +239,13 @@ ModelSpec sphere() {
     return lathe("sphere", colour("Marble", 0.85f, 0.85f, 0.95f), profile, 16, true, false);
 }
 
-ModelSpec wedge() {
+ModelDescription wedge() {
     // A prism along y with a triangular section: base 1.6 wide at z = -0.3 (the ground
     // under the seesaw lies at -0.3), ridge at z = 0.5 where the plank rests.
-    ModelSpec m;
+    ModelDescription m;
     m.materials.push_back(wood());
     m.meshes.push_back({});
-    MeshSpec& mesh = m.meshes[0];
+    MeshDescription& mesh = m.meshes[0];
     mesh.name = "wedge";
     const double halfLength = 1.0;
     int p[2][3];
@@ -284,13 +284,13 @@ constexpr double kCarTail = 0.7;
 /// Inset of the roof from the sides (m).
 constexpr double kCarRoofInset = 0.05;
 
-ModelSpec car() {
+ModelDescription car() {
     // A van: a box body with a cabin of glass whose roof is inset at the sides and the tail.
-    ModelSpec m;
+    ModelDescription m;
     m.materials.push_back(colour("Paint", 0.8f, 0.1f, 0.1f));
     m.materials.push_back(colour("Glass", 0.5f, 0.7f, 0.9f));
     m.meshes.push_back({});
-    MeshSpec& mesh = m.meshes[0];
+    MeshDescription& mesh = m.meshes[0];
     mesh.name = "car";
     const double bodyX = kCarHalfLength, bodyY = kCarHalfWidth, bottom = kCarBottom, waist = kCarWaist;
     const double roofFront = kCarHalfLength - kCarNose, roofBack = -kCarHalfLength + kCarTail;
@@ -315,7 +315,7 @@ ModelSpec car() {
     return m;
 }
 
-ModelSpec test1() {
+ModelDescription test1() {
     // A gem: a six-sided point below, a girdle of radius 1.2 and a flat crown above.
     return lathe("test1", colour("Jade", 0.3f, 0.8f, 0.5f), {{0.0, -1.1}, {1.2, 0.0}, {0.6, 0.7}}, 6, false,
                  false);
@@ -418,12 +418,12 @@ std::vector<double> gridLines(double from, double to, double fine0, double fine1
     return lines;
 }
 
-ModelSpec terrain() {
-    ModelSpec m;
+ModelDescription terrain() {
+    ModelDescription m;
     m.materials.push_back(
         {"Grass", {1.0f, 1.0f, 1.0f}, {0.5f, 0.5f, 0.5f}, {0.0f, 0.0f, 0.0f}, 0.0f, "checker.png"});
     m.meshes.push_back({});
-    MeshSpec& mesh = m.meshes[0];
+    MeshDescription& mesh = m.meshes[0];
     mesh.name = "terrain";
     mesh.textured = true;
     const std::vector<double> xs = gridLines(kTerrainX0, kTerrainX1, kFineX0, kFineX1);
@@ -457,10 +457,10 @@ void setColour(Lib3dsRgba to, const float from[3]) {
     to[3] = 1.0f;
 }
 
-bool save3ds(const ModelSpec& spec, const std::string& path) {
+bool save3ds(const ModelDescription& spec, const std::string& path) {
     Lib3dsFile* file = lib3ds_file_new();
     file->mesh_version = 3;
-    for (const MaterialSpec& ms : spec.materials) {
+    for (const MaterialDescription& ms : spec.materials) {
         Lib3dsMaterial* mat = lib3ds_material_new();
         std::snprintf(mat->name, sizeof mat->name, "%s", ms.name.c_str());
         setColour(mat->ambient, ms.ambient);
@@ -470,7 +470,7 @@ bool save3ds(const ModelSpec& spec, const std::string& path) {
         std::snprintf(mat->texture1_map.name, sizeof mat->texture1_map.name, "%s", ms.texture.c_str());
         lib3ds_file_insert_material(file, mat);
     }
-    for (const MeshSpec& ms : spec.meshes) {
+    for (const MeshDescription& ms : spec.meshes) {
         Lib3dsMesh* mesh = lib3ds_mesh_new(ms.name.c_str());
         for (int r = 0; r < 4; ++r) {
             for (int c = 0; c < 4; ++c) {
@@ -589,7 +589,7 @@ int main(int argc, char** argv) {
     const std::string dir = std::string(argv[1]) + "/";
     struct Entry {
         const char* file;
-        ModelSpec model;
+        ModelDescription model;
     };
     const Entry models[] = {
         {"terrain.3ds", terrain()},

@@ -201,7 +201,7 @@ class ChunkWriter {
 
 // ---- PNG -------------------------------------------------------------------------------------
 
-struct PngSpec {
+struct PngFixture {
     int width = 2;
     int height = 2;
     int bitDepth = 8;
@@ -213,7 +213,7 @@ struct PngSpec {
     std::vector<std::uint8_t> rows;      // packed rows as libpng expects them
 };
 
-inline bool writePng(const std::string& path, const PngSpec& spec) {
+inline bool writePng(const std::string& path, const PngFixture& spec) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) {
         return false;

@@ -20,8 +20,8 @@ namespace {
 constexpr float kExchangeXY[16] = {0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 /// A 2 x 2 RGB image.
-PngSpec smallRgb() {
-    PngSpec spec;
+PngFixture smallRgb() {
+    PngFixture spec;
     spec.rows = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
     return spec;
 }

@@ -14,13 +14,13 @@ namespace {
 
 struct DecodeCase {
     const char* name;
-    PngSpec spec;
+    PngFixture spec;
     bool hasAlpha;
     std::vector<unsigned char> pixels;  // expected, 2 x 2 unless the spec says otherwise
 };
 
-PngSpec spec(int colorType, int bitDepth, std::vector<std::uint8_t> rows) {
-    PngSpec s;
+PngFixture spec(int colorType, int bitDepth, std::vector<std::uint8_t> rows) {
+    PngFixture s;
     s.colorType = colorType;
     s.bitDepth = bitDepth;
     s.rows = std::move(rows);
@@ -38,10 +38,10 @@ std::vector<DecodeCase> decodeCases() {
          spec(PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}),
          true,
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}});
-    PngSpec palette = spec(PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 1, 0});
+    PngFixture palette = spec(PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 1, 0});
     palette.palette = {{10, 20, 30}, {40, 50, 60}};
     cases.push_back({"palette", palette, false, {10, 20, 30, 40, 50, 60, 40, 50, 60, 10, 20, 30}});
-    PngSpec translucent = palette;
+    PngFixture translucent = palette;
     translucent.paletteAlpha = {128};
     cases.push_back({"palette with transparency",
                      translucent,
@@ -65,13 +65,13 @@ std::vector<DecodeCase> decodeCases() {
                      spec(PNG_COLOR_TYPE_GRAY_ALPHA, 8, {10, 1, 20, 2, 30, 3, 40, 4}),
                      true,
                      {10, 10, 10, 1, 20, 20, 20, 2, 30, 30, 30, 3, 40, 40, 40, 4}});
-    PngSpec greyKey = spec(PNG_COLOR_TYPE_GRAY, 8, {0, 9, 9, 0});
+    PngFixture greyKey = spec(PNG_COLOR_TYPE_GRAY, 8, {0, 9, 9, 0});
     greyKey.greyTransparent = true;
     cases.push_back({"grey with a transparent value",
                      greyKey,
                      true,
                      {0, 0, 0, 0, 9, 9, 9, 255, 9, 9, 9, 255, 0, 0, 0, 0}});
-    PngSpec interlaced = spec(PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    PngFixture interlaced = spec(PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     interlaced.interlaced = true;
     cases.push_back({"interlaced RGB", interlaced, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}});
     return cases;
@@ -97,7 +97,7 @@ TEST(PngLoader, DecodesEveryLayoutToPackedRgbOrRgba) {
 
 TEST(PngLoader, RefusesDamagedForeignAndOversizedFilesWithOneLine) {
     TempDir dir;
-    PngSpec rgb = spec(PNG_COLOR_TYPE_RGB, 8, std::vector<std::uint8_t>(64 * 64 * 3, 7));
+    PngFixture rgb = spec(PNG_COLOR_TYPE_RGB, 8, std::vector<std::uint8_t>(64 * 64 * 3, 7));
     rgb.width = 64;
     rgb.height = 64;
     ASSERT_TRUE(writePng(dir.file("full.png"), rgb));
@@ -109,7 +109,7 @@ TEST(PngLoader, RefusesDamagedForeignAndOversizedFilesWithOneLine) {
     std::vector<std::uint8_t> badCrc = full;
     badCrc[20] ^= 0xFF;  // inside the header chunk
     writeBytes(dir.file("bad-crc.png"), badCrc);
-    PngSpec wide =
+    PngFixture wide =
         spec(PNG_COLOR_TYPE_GRAY, 1, std::vector<std::uint8_t>(((kMaxPngSide + 8) / 8 + 1) * 1, 0));
     wide.width = static_cast<int>(kMaxPngSide + 8);
     wide.height = 1;
