@@ -11,7 +11,7 @@
 #include "collision/ConvexPolyhedronColTester.h"
 #include "core/Console.h"
 #include "core/RigidBody.h"
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 #include "render/Renderer.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "app/ShapeView.h"
 #include "core/Console.h"
 #include "core/RigidBody.h"
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 #include "render/Renderer.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "constraints/DistanceConstraint.h"
-#include "core/Console.h"
 #include "constraints/WheelConstraint.h"
+#include "core/Console.h"
 #include "core/RigidBody.h"
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 #include "render/Renderer.h"
 
 namespace {

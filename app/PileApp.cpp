@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "core/RigidBody.h"
-#include "core/WorldObject.h"
 #include "geometry/ModelLoader.h"
+#include "geometry/WorldObject.h"
 #include "render/Renderer.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "app/ZQSimApp.h"
 
+#include "app/FrameClock.h"
 #include "core/Constraint.h"
-#include "core/FrameClock.h"
 #include "core/RigidBody.h"
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 #include "render/Renderer.h"
 #include "render/SceneLights.h"
 
@@ -41,7 +41,7 @@ bool ZQSimApp::wantsQuit() {
 }
 
 WorldObject* ZQSimApp::newObject() {
-    return objectStore.create(this);
+    return objectStore.create();
 }
 
 void ZQSimApp::addModel(WorldObject* object, const char* path, bool dynamic) {

@@ -3,7 +3,7 @@
 
 #include "app/ZQSimApp.h"
 #include "core/Transform.h"
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 #include "render/CameraControl.h"
 #include "render/Renderer.h"
 

@@ -15,6 +15,7 @@
 #include "app/CollisionStressTestApp.h"
 #include "app/CommandLine.h"
 #include "app/ConvexViewerApp.h"
+#include "app/FrameClock.h"
 #include "app/FrameLoop.h"
 #include "app/PhysicsDemoApp.h"
 #include "app/PileApp.h"
@@ -23,7 +24,6 @@
 #include "app/StateTrace.h"
 #include "collision/CollisionPools.h"
 #include "core/Console.h"
-#include "core/FrameClock.h"
 #include "render/Renderer.h"
 
 namespace {

@@ -4,13 +4,13 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "app/Application.h"
+#include "render/InputHandler.h"
 #include "render/RenderMath.h"
 
 /// Character code of Esc.
 static constexpr int kEscape = 27;
 
-Renderer::Renderer(Application* app) : app(app) {
+Renderer::Renderer(InputHandler* input) : input(input) {
     windowRegistry().push_back(this);
 }
 
@@ -44,8 +44,8 @@ void Renderer::character(int ch, bool repeat) {
         quitRequested = true;
         return;
     }
-    if (app != nullptr && app->takesCharFirst(ch)) {
-        app->onChar(ch);
+    if (input != nullptr && input->takesCharFirst(ch)) {
+        input->onChar(ch);
         return;
     }
     if (ch == 'N' || ch == 'n') {
@@ -58,8 +58,8 @@ void Renderer::character(int ch, bool repeat) {
         rebuildLists = true;
         return;
     }
-    if (app != nullptr) {
-        app->onChar(ch);
+    if (input != nullptr) {
+        input->onChar(ch);
     }
 }
 

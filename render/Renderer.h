@@ -22,7 +22,7 @@
 #include "render/OverlayLayout.h"
 
 struct GLFWwindow;
-class Application;
+class InputHandler;
 class WorldObject;
 
 /// Title of the program's window.
@@ -37,7 +37,7 @@ inline constexpr int kMaxLights = 8;
 class Renderer final : public DebugDraw {
 public:
     /// Fields at their initial values; registers the renderer for window events. No GL, no window.
-    explicit Renderer(Application* app);
+    explicit Renderer(InputHandler* input);
     /// Closes the window if one is open and leaves the registry.
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -66,7 +66,7 @@ public:
     // Window events, called by the window system's callbacks (public so that tests can feed them).
 
     /// A key event (GLFW key code and action): F1 types 'h' on its first press, Home asks the
-    /// application for the camera's start view on its first press, Esc and the other keys that
+    /// input handler for the camera's start view on its first press, Esc and the other keys that
     /// type control characters are passed to the character handling.
     void keyEvent(int key, int action);
     /// A typed character. Follows the key event of the same key stroke, whose auto-repeat flag it
@@ -139,7 +139,7 @@ public:
     GLFWwindow* window = nullptr;         // the program's window; null when none is open
     GLFWwindow* deviceContext = nullptr;  // the drawable whose buffers present() swaps (the window)
     bool quitRequested = false;           // set by the close request and by Esc
-    Application* app;                     // receives character commands (may be null)
+    InputHandler* input;                  // receives character commands (may be null)
     TRANSFORM camera;                     // the camera's pose in the world
     TRANSFORM view;                       // inverse of camera, kept by setCamera
     int mouseX = 0;                       // pointer position, client pixels, origin top-left, y down;

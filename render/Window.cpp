@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Application.h"
 #include "render/Font.h"
+#include "render/InputHandler.h"
 #include "render/PngWriter.h"
 #include "render/RenderMath.h"
 #include "render/Renderer.h"
@@ -200,14 +200,14 @@ void Renderer::keyEvent(int key, int action) {
     bool repeat = action == GLFW_REPEAT;
     lastKeyRepeated = repeat;
     if (key == GLFW_KEY_F1) {
-        if (!repeat && app != nullptr) {
-            app->onChar('h');
+        if (!repeat && input != nullptr) {
+            input->onChar('h');
         }
         return;
     }
     if (key == GLFW_KEY_HOME) {
-        if (!repeat && app != nullptr) {
-            app->onHomeKey();
+        if (!repeat && input != nullptr) {
+            input->onHomeKey();
         }
         return;
     }

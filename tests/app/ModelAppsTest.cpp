@@ -12,8 +12,8 @@
 #include "app/CollisionStressTestApp.h"
 #include "app/ConvexViewerApp.h"
 #include "core/RigidBody.h"
-#include "core/WorldObject.h"
 #include "geometry/ModelFiles.h"
+#include "geometry/WorldObject.h"
 #include "render/Renderer.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include "TestUtil.h"
 #include "app/CollisionStressTestApp.h"
 #include "app/ConvexViewerApp.h"
+#include "app/FrameClock.h"
 #include "app/PhysicsDemoApp.h"
 #include "app/PileApp.h"
-#include "core/FrameClock.h"
 #include "core/RigidBody.h"
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 #include "render/OverlayLayout.h"
 #include "render/Renderer.h"
 

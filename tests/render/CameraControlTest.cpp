@@ -7,7 +7,7 @@
 
 #include "TestUtil.h"
 #include "core/Transform.h"
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 #include "render/CameraControl.h"
 #include "render/Renderer.h"
 
@@ -189,7 +189,7 @@ struct PickScene {
     std::vector<WorldObject*> objects;
 
     WorldObject* add(VECTOR min, VECTOR max) {
-        owned.push_back(std::make_unique<WorldObject>(nullptr));
+        owned.push_back(std::make_unique<WorldObject>());
         owned.back()->aabbMin = min;
         owned.back()->aabbMax = max;
         objects.push_back(owned.back().get());

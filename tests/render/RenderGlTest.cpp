@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "TestModels.h"
-#include "app/Application.h"
-#include "core/WorldObject.h"
 #include "geometry/PngLoader.h"
+#include "geometry/WorldObject.h"
+#include "render/InputHandler.h"
 #include "render/Light.h"
 #include "render/OverlayLayout.h"
 #include "render/Renderer.h"
@@ -180,8 +180,9 @@ Renderer* RendererGl::renderer = nullptr;
 bool RendererGl::windowOpened = false;
 
 /// Records the characters the renderer passes on.
-class RecordingApp : public Application {
+class RecordingApp final : public InputHandler {
 public:
+    bool takesCharFirst(int) const override { return false; }
     void onChar(int ch) override { typed.push_back(ch); }
     void onHomeKey() override { ++homes; }
     int countOf(int ch) const { return static_cast<int>(std::count(typed.begin(), typed.end(), ch)); }
@@ -224,7 +225,7 @@ TEST_F(RendererGl, WindowHasTheRequestedClientSizeAndAnEmptyFrameIsTheClearColou
 
 TEST_F(RendererGl, LitCubeCoversTheCentreAndNormalsAddWhiteArrows) {
     // Faces without a material are drawn in the default grey 0.5.
-    WorldObject cube(nullptr);
+    WorldObject cube;
     cube.model.meshes.push_back(cubeMesh(1.0f, nullptr));
 
     Frame solid = drawObject(cube);
@@ -258,7 +259,7 @@ TEST_F(RendererGl, LitCubeCoversTheCentreAndNormalsAddWhiteArrows) {
 }
 
 TEST_F(RendererGl, FillLightShowsTheShadowedSideAndLeavesTheLitSideAsItWas) {
-    WorldObject cube(nullptr);
+    WorldObject cube;
     cube.model.meshes.push_back(cubeMesh(1.0f, nullptr));
     const std::vector<Light> keyOnly = renderer->lights;
     const TRANSFORM litView = renderer->getCamera();
@@ -291,7 +292,7 @@ TEST_F(RendererGl, FillLightShowsTheShadowedSideAndLeavesTheLitSideAsItWas) {
 TEST_F(RendererGl, SelectionMarkIsDrawnAroundTheSelectedObjectInEveryViewMode) {
     const Rgb magenta{toByte(kSelectionColor[0]), toByte(kSelectionColor[1]), toByte(kSelectionColor[2])};
     Material white = whiteMaterial();
-    WorldObject cube(nullptr);
+    WorldObject cube;
     cube.model.meshes.push_back(cubeMesh(0.5f, &white));
     cubeShape(0.5f, cube.shape);
     cube.model.boxMin = VECTOR(-0.5f, -0.5f, -0.5f);
@@ -339,7 +340,7 @@ TEST_F(RendererGl, SelectionMarkIsDrawnAroundTheSelectedObjectInEveryViewMode) {
 
 TEST_F(RendererGl, WireAndExplodedViewsDifferFromTheSolidOne) {
     Material white = whiteMaterial();
-    WorldObject cube(nullptr);
+    WorldObject cube;
     cube.model.meshes.push_back(cubeMesh(1.0f, &white));
     cubeShape(1.0f, cube.shape);
 
@@ -374,7 +375,7 @@ TEST_F(RendererGl, TexturedCubeShowsTheTextureColours) {
     }
     Material textured = whiteMaterial();
     textured.texture = &texture;
-    WorldObject cube(nullptr);
+    WorldObject cube;
     cube.model.meshes.push_back(cubeMesh(1.0f, &textured));
 
     Frame f = drawObject(cube);
@@ -489,7 +490,7 @@ TEST_F(RendererGl, RealPointerWheelAndKeyEventsReachTheInputFields) {
         GTEST_SKIP() << "xdotool is not installed";
     }
     RecordingApp app;
-    renderer->app = &app;
+    renderer->input = &app;
     int wx = 0, wy = 0;
     glfwGetWindowPos(renderer->window, &wx, &wy);
     const int wheelBefore = renderer->wheel;
@@ -534,7 +535,7 @@ TEST_F(RendererGl, RealPointerWheelAndKeyEventsReachTheInputFields) {
     EXPECT_EQ(app.countOf('h'), 1);
     EXPECT_GT(app.countOf('w'), 1);
 
-    renderer->app = nullptr;
+    renderer->input = nullptr;
     renderer->quitRequested = false;
     renderer->showNormals = false;
 }

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "TestUtil.h"
-#include "app/Application.h"
-#include "core/WorldObject.h"
 #include "geometry/PngLoader.h"
+#include "geometry/WorldObject.h"
 #include "render/DebugGeometry.h"
+#include "render/InputHandler.h"
 #include "render/OverlayLayout.h"
 #include "render/PngWriter.h"
 #include "render/RenderMath.h"
@@ -29,8 +29,9 @@ VECTOR transformPoint(const Mat4& m, const VECTOR& p) {
 }
 
 /// Records the characters the renderer passes on.
-class RecordingApp : public Application {
+class RecordingApp final : public InputHandler {
 public:
+    bool takesCharFirst(int) const override { return false; }
     void onChar(int ch) override { typed.push_back(ch); }
     void onHomeKey() override { ++homes; }
     std::vector<int> typed;
@@ -330,7 +331,7 @@ TEST(RendererHeadless, DrawingWithoutAWindowChangesNothing) {
     r.drawText(0, 0, "Constraints: %i", 3);
     r.drawOverlay("PAUSED", nullptr, 0);
     r.drawCornerText(" 60.0 fps");
-    WorldObject selected(nullptr);
+    WorldObject selected;
     selected.model.boxMin = VECTOR(-1, -1, -1);
     selected.model.boxMax = VECTOR(1, 1, 1);
     r.drawSelectionMark(selected);
