@@ -9,9 +9,11 @@ public:
     /// One frame's update with the clamped step dt (s).
     virtual void update(float dt) { (void)dt; }
     virtual void draw(float dt) { (void)dt; }
-    void onChar(int ch) override { (void)ch; }
-    void onHomeKey() override {}
-    bool takesCharFirst(int ch) const override {
+    /// A character command (after the shell's own handling of N and R).
+    virtual void onChar(int ch) { (void)ch; }
+    /// True for a character that goes to onChar before the shell's own handling of N and R
+    /// (an application that gives 'n' a meaning of its own).
+    virtual bool takesCharFirst(int ch) const {
         (void)ch;
         return false;
     }

@@ -206,6 +206,9 @@ void PhysicsDemoApp::reset() {
 
 void PhysicsDemoApp::initDisplay() {
     ZQSimApp::initDisplay();
+    if (renderer == nullptr) {
+        return;
+    }
     // Only the eye lasts: reAimCamera is still set, so the first input pass aims from here at
     // focusPoint.
     TRANSFORM eye;

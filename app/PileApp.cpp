@@ -114,6 +114,9 @@ void PileApp::reset() {
 
 void PileApp::initDisplay() {
     ZQSimApp::initDisplay();
+    if (renderer == nullptr) {
+        return;
+    }
     // Only the eye lasts: the first input pass aims from here at focusPoint, the origin.
     TRANSFORM eye;
     eye.position = VECTOR(-30.0f, -45.0f, 30.0f);

@@ -10,6 +10,7 @@
 #include "geometry/WorldObject.h"
 #include "render/CameraControl.h"
 #include "render/Renderer.h"
+#include "render/Window.h"
 
 namespace {
 
@@ -122,7 +123,8 @@ TEST(CameraControl, ZoomMovesTowardsTheWorldOriginAndStopsShortOfItAndTheGround)
 }
 
 TEST(CameraControl, ControlCameraReAimsAtTheFocusOnlyWhenAskedOrMoved) {
-    Renderer renderer(nullptr);  // no window: the camera is plain state
+    Window window(nullptr);  // not open: the camera is plain state
+    Renderer renderer(window);
     const VECTOR eye(-26.0f, 51.4f, 30.0f);
     TRANSFORM start = lookAt(kStartEye, VECTOR(0, 0, 1), kOrigin);
     start.position = eye;
@@ -234,7 +236,8 @@ TEST(Pick, SelectsTheNearestBoxAndOnTiesTheEarlierObject) {
 }
 
 TEST(Pick, WithoutAWindowSelectsNothing) {
-    Renderer renderer(nullptr);
+    Window window(nullptr);
+    Renderer renderer(window);
     PickScene s;
     WorldObject* o = s.add({-1, -1, -1}, {1, 1, 1});
     o->selected = true;
