@@ -1,8 +1,9 @@
 // ZQSimApp: the shell every demo is built on. It owns the world (bodies, constraints, gravity
 // and the two collision managers, held by its PhysicsWorld), the models' materials and
-// textures, the Window and the Renderer, the objects and the run state, and turns the user's keys and mouse into commands: run, pause, single step,
-// reset, select, focus, orbit, zoom, push and the debug displays. A demo derives from it,
-// builds its scene in createScene and may override the per-frame operations.
+// textures, the Window and the Renderer, the objects and the run state, and turns the user's
+// keys and mouse into commands: run, pause, single step, reset, select, focus, orbit, zoom, push
+// and the debug displays. A demo derives from it, builds its scene in createScene and may
+// override the per-frame operations.
 //
 // Headless runs build neither window nor renderer and make no GL call at all: the engine gets
 // a null DebugDraw, the update skips the projection, the frame start and the input, and the
