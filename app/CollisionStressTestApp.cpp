@@ -11,8 +11,9 @@
 #include "collision/ConvexPolyhedronColTester.h"
 #include "core/Console.h"
 #include "core/RigidBody.h"
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 #include "render/Renderer.h"
+#include "render/Window.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ bool CollisionStressTestApp::loadGivenModels() {
                 return false;
             }
             UserModel model;
-            if (!loadUserModel(*object, path, renderer->registry, importMatrix, model, sceneError)) {
+            if (!loadUserModel(*object, path, registry, importMatrix, model, sceneError)) {
                 return false;
             }
             if (!model.check.closedConvex()) {
@@ -128,10 +129,13 @@ bool CollisionStressTestApp::loadGivenModels() {
 
 void CollisionStressTestApp::initDisplay() {
     ZQSimApp::initDisplay();
+    if (renderer == nullptr) {
+        return;
+    }
     const VECTOR from(kViewFrom[0], kViewFrom[1], kViewFrom[2]);
     renderer->lights.push_back(fillLight(from));
     if (!headless && renderer->hasWindow()) {
-        float aspect = static_cast<float>(renderer->width) / static_cast<float>(renderer->height);
+        float aspect = static_cast<float>(window->width) / static_cast<float>(window->height);
         // The pair lies across the view: its width is the whole scene, its height one shape.
         renderer->setCamera(framingCamera(VECTOR(), sceneRadius, shapeRadius, from, kFieldOfView, aspect));
         focusPoint = VECTOR();

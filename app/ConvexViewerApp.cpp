@@ -6,8 +6,9 @@
 #include "app/ShapeView.h"
 #include "core/Console.h"
 #include "core/RigidBody.h"
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 #include "render/Renderer.h"
+#include "render/Window.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ void ConvexViewerApp::createScene() {
             return;
         }
         UserModel model;
-        if (!loadUserModel(*object, path, renderer->registry, importMatrix, model, sceneError)) {
+        if (!loadUserModel(*object, path, registry, importMatrix, model, sceneError)) {
             return;
         }
         registerObject(object, true);
@@ -101,7 +102,7 @@ void ConvexViewerApp::show(int i) {
     const Model& m = models[static_cast<size_t>(shown)].object->model;
     if (!headless && renderer->hasWindow()) {
         float radius = length(m.boxMax - m.boxMin) * 0.5f;
-        float aspect = static_cast<float>(renderer->width) / static_cast<float>(renderer->height);
+        float aspect = static_cast<float>(window->width) / static_cast<float>(window->height);
         const VECTOR from(kViewFrom[0], kViewFrom[1], kViewFrom[2]);
         renderer->setCamera(framingCamera(VECTOR(), radius, radius, from, kFieldOfView, aspect));
         focusPoint = VECTOR();
@@ -111,7 +112,9 @@ void ConvexViewerApp::show(int i) {
 
 void ConvexViewerApp::initDisplay() {
     ZQSimApp::initDisplay();
-    renderer->lights.push_back(fillLight(VECTOR(kViewFrom[0], kViewFrom[1], kViewFrom[2])));
+    if (renderer != nullptr) {
+        renderer->lights.push_back(fillLight(VECTOR(kViewFrom[0], kViewFrom[1], kViewFrom[2])));
+    }
     show(shown);
 }
 

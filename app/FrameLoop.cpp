@@ -1,6 +1,6 @@
 #include "app/FrameLoop.h"
 
-#include "core/FrameClock.h"
+#include "app/FrameClock.h"
 
 FrameLoop::FrameLoop(FrameSteps& steps, FrameClock& clock, const FrameLoopSettings& settings,
                      const volatile std::sig_atomic_t* stopFlag)

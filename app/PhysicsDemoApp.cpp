@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "constraints/DistanceConstraint.h"
-#include "core/Console.h"
 #include "constraints/WheelConstraint.h"
+#include "core/Console.h"
 #include "core/RigidBody.h"
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 #include "render/Renderer.h"
 
 namespace {
@@ -208,6 +208,9 @@ void PhysicsDemoApp::reset() {
 
 void PhysicsDemoApp::initDisplay() {
     ZQSimApp::initDisplay();
+    if (renderer == nullptr) {
+        return;
+    }
     // Only the eye lasts: reAimCamera is still set, so the first input pass aims from here at
     // focusPoint.
     TRANSFORM eye;

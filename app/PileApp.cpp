@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "core/RigidBody.h"
-#include "core/WorldObject.h"
 #include "geometry/ModelLoader.h"
+#include "geometry/WorldObject.h"
 #include "render/Renderer.h"
 
 namespace {
@@ -114,6 +114,9 @@ void PileApp::reset() {
 
 void PileApp::initDisplay() {
     ZQSimApp::initDisplay();
+    if (renderer == nullptr) {
+        return;
+    }
     // Only the eye lasts: the first input pass aims from here at focusPoint, the origin.
     TRANSFORM eye;
     eye.position = VECTOR(-30.0f, -45.0f, 30.0f);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 #include "render/CameraControl.h"
 
 namespace {

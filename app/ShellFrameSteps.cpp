@@ -7,7 +7,8 @@
 
 #include "app/StateTrace.h"
 #include "app/ZQSimApp.h"
-#include "render/Renderer.h"
+#include "render/InputHandler.h"
+#include "render/Window.h"
 
 namespace {
 
@@ -33,20 +34,34 @@ int keyCodeOf(char ch) {
 
 }  // namespace
 
-void typeKey(Renderer& renderer, const ScriptedKey& key) {
+void typeKey(Window& window, const ScriptedKey& key) {
     switch (key.kind) {
         case ScriptedKey::F1:
-            renderer.keyEvent(GLFW_KEY_F1, GLFW_PRESS);
-            renderer.keyEvent(GLFW_KEY_F1, GLFW_RELEASE);
+            window.keyEvent(GLFW_KEY_F1, GLFW_PRESS);
+            window.keyEvent(GLFW_KEY_F1, GLFW_RELEASE);
             break;
         case ScriptedKey::Escape:
-            renderer.keyEvent(GLFW_KEY_ESCAPE, GLFW_PRESS);
-            renderer.keyEvent(GLFW_KEY_ESCAPE, GLFW_RELEASE);
+            window.keyEvent(GLFW_KEY_ESCAPE, GLFW_PRESS);
+            window.keyEvent(GLFW_KEY_ESCAPE, GLFW_RELEASE);
             break;
         case ScriptedKey::Character:
-            renderer.keyEvent(keyCodeOf(key.ch), GLFW_PRESS);
-            renderer.charEvent(static_cast<unsigned char>(key.ch));
-            renderer.keyEvent(keyCodeOf(key.ch), GLFW_RELEASE);
+            window.keyEvent(keyCodeOf(key.ch), GLFW_PRESS);
+            window.charEvent(static_cast<unsigned char>(key.ch));
+            window.keyEvent(keyCodeOf(key.ch), GLFW_RELEASE);
+            break;
+    }
+}
+
+void typeKey(InputHandler& input, const ScriptedKey& key) {
+    switch (key.kind) {
+        case ScriptedKey::F1:
+            input.onTypedChar('h');
+            break;
+        case ScriptedKey::Escape:
+            input.onQuitRequest();
+            break;
+        case ScriptedKey::Character:
+            input.onTypedChar(static_cast<unsigned char>(key.ch));
             break;
     }
 }
@@ -56,15 +71,18 @@ bool ShellFrameSteps::wantsQuit() {
 }
 
 void ShellFrameSteps::pollEvents() {
-    if (!app.headless && app.renderer != nullptr) {
-        app.renderer->pollEvents();
+    if (app.window != nullptr) {
+        app.window->pollEvents();
     }
     // The coming pass's scripted keys follow whatever the window delivered, before its update.
-    if (app.renderer != nullptr) {
-        for (const ScriptedKey& key : keys) {
-            if (key.pass == passesRun + 1) {
-                typeKey(*app.renderer, key);
-            }
+    for (const ScriptedKey& key : keys) {
+        if (key.pass != passesRun + 1) {
+            continue;
+        }
+        if (app.window != nullptr) {
+            typeKey(*app.window, key);
+        } else {
+            typeKey(app, key);
         }
     }
 }

@@ -8,8 +8,9 @@
 #include "app/CommandLine.h"
 #include "app/FrameLoop.h"
 
-class Renderer;
+class InputHandler;
 class StateTrace;
+class Window;
 class ZQSimApp;
 
 class ShellFrameSteps final : public FrameSteps {
@@ -38,6 +39,8 @@ private:
     StateTrace* trace;
 };
 
-/// Types key into the renderer exactly as the window system delivers the key pressed in the
-/// window: the key event, then the character of a printable key, then the release.
-void typeKey(Renderer& renderer, const ScriptedKey& key);
+/// Types key into the window exactly as the window system delivers the key pressed in it: the
+/// key event, then the character of a printable key, then the release.
+void typeKey(Window& window, const ScriptedKey& key);
+/// Types key without a window: what the window would hand the input handler for it.
+void typeKey(InputHandler& input, const ScriptedKey& key);

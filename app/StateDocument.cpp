@@ -6,7 +6,7 @@
 
 #include "core/RigidBody.h"
 #include "core/World.h"
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 
 namespace {
 

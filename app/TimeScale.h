@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "core/FrameClock.h"
+#include "app/FrameClock.h"
 
 class TimeScale {
   public:

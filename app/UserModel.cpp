@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/WorldObject.h"
 #include "geometry/ModelLoader.h"
+#include "geometry/WorldObject.h"
 
 namespace {
 

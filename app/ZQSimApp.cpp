@@ -2,13 +2,14 @@
 
 #include <cstdio>
 
+#include "app/FrameClock.h"
 #include "collision/WorldMeasures.h"
 #include "core/Constraint.h"
-#include "core/FrameClock.h"
 #include "core/RigidBody.h"
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 #include "render/Renderer.h"
 #include "render/SceneLights.h"
+#include "render/Window.h"
 
 namespace {
 
@@ -24,15 +25,28 @@ ZQSimApp::ZQSimApp(CollisionPools& pools, bool headless)
 ZQSimApp::~ZQSimApp() = default;
 
 void ZQSimApp::start() {
-    renderer = std::make_unique<Renderer>(this);
+    if (!headless) {
+        createDisplay();
+    }
     physics.world.renderer = debugDraw();
     createScene();
     if (!sceneError.empty()) {
         return;
     }
+    openDisplay();
+}
+
+void ZQSimApp::createDisplay() {
+    window = std::make_unique<Window>(this);
+    renderer = std::make_unique<Renderer>(*window);
+}
+
+void ZQSimApp::openDisplay() {
     initDisplay();
-    homeEye = renderer->getCamera().position;
-    homeFocus = focusPoint;
+    if (renderer != nullptr) {
+        homeEye = renderer->getCamera().position;
+        homeFocus = focusPoint;
+    }
 }
 
 DebugDraw* ZQSimApp::debugDraw() const {
@@ -40,11 +54,35 @@ DebugDraw* ZQSimApp::debugDraw() const {
 }
 
 bool ZQSimApp::wantsQuit() {
-    return renderer != nullptr && renderer->quitRequested;
+    return quitRequested;
+}
+
+void ZQSimApp::onQuitRequest() {
+    quitRequested = true;
+}
+
+void ZQSimApp::onTypedChar(int ch) {
+    if (takesCharFirst(ch)) {
+        onChar(ch);
+        return;
+    }
+    if (ch == 'N' || ch == 'n') {
+        if (renderer != nullptr) {
+            renderer->toggleNormals();
+        }
+        return;
+    }
+    if (ch == 'R' || ch == 'r') {
+        if (renderer != nullptr) {
+            renderer->nextViewMode();
+        }
+        return;
+    }
+    onChar(ch);
 }
 
 WorldObject* ZQSimApp::newObject() {
-    return objectStore.create(this);
+    return objectStore.create();
 }
 
 void ZQSimApp::addModel(WorldObject* object, const char* path, bool dynamic) {
@@ -53,7 +91,7 @@ void ZQSimApp::addModel(WorldObject* object, const char* path, bool dynamic) {
     }
     // A model that cannot be read has been reported by the loader; the object stays, empty,
     // and takes part in no collision.
-    object->load(renderer->registry, importMatrix);
+    object->load(registry, importMatrix);
     object->buildShape(dynamic);
     registerObject(object, dynamic);
 }
@@ -74,9 +112,12 @@ void ZQSimApp::registerObject(WorldObject* object, bool dynamic) {
 }
 
 void ZQSimApp::initDisplay() {
+    if (renderer == nullptr) {
+        return;
+    }
     if (!headless) {
         // The result is left to the entry point, which reports a missing window.
-        renderer->createWindow(kWindowWidth, kWindowHeight, kColorBits, false);
+        window->createWindow(kWindowWidth, kWindowHeight, kColorBits, false);
     }
     for (const Light& light : sceneLights()) {
         renderer->lights.push_back(light);

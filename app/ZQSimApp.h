@@ -1,13 +1,14 @@
 // ZQSimApp: the shell every demo is built on. It owns the world (bodies, constraints, gravity
-// and the two collision managers, held by its PhysicsWorld), the Renderer, the objects and
-// the run state, and turns the user's keys and mouse into commands: run, pause, single step,
-// reset, select, focus, orbit, zoom, push, the debug displays and, in the applications that
-// step the world, the live graphs and slow motion. A demo derives from it, builds its scene in
-// createScene and may override the per-frame operations.
+// and the two collision managers, held by its PhysicsWorld), the models' materials and
+// textures, the Window and the Renderer, the objects and the run state, and turns the user's
+// keys and mouse into commands: run, pause, single step, reset, select, focus, orbit, zoom, push,
+// the debug displays and, in the applications that step the world, the live graphs and slow
+// motion. A demo derives from it, builds its scene in createScene and may override the
+// per-frame operations.
 //
-// Headless runs (no window) make no GL call at all: the engine gets a null DebugDraw, the
-// update skips the projection, the frame start and the input, and the frame loop never asks
-// for draw or present.
+// Headless runs build neither window nor renderer and make no GL call at all: the engine gets
+// a null DebugDraw, the update skips the projection, the frame start and the input, and the
+// frame loop never asks for draw or present.
 #pragma once
 
 #include <chrono>
@@ -21,6 +22,7 @@
 #include "app/TimeScale.h"
 #include "collision/PhysicsWorld.h"
 #include "core/Vector.h"
+#include "geometry/ResourceRegistry.h"
 #include "render/FrameStats.h"
 #include "render/GraphPanel.h"
 
@@ -29,6 +31,7 @@ class Constraint;
 class DebugDraw;
 class Renderer;
 class RigidBody;
+class Window;
 class WorldObject;
 
 class ZQSimApp : public Application {
@@ -58,16 +61,28 @@ public:
     ZQSimApp(const ZQSimApp&) = delete;
     ZQSimApp& operator=(const ZQSimApp&) = delete;
 
-    /// Creates the Renderer, builds the scene, then opens the display (not after a sceneError).
+    /// Creates the Window and the Renderer (not headless), builds the scene, then opens the display
+    /// (not after a sceneError).
     void start();
+    /// The Window, not yet open, and the Renderer that draws into it. start calls it unless
+    /// headless; tests call it to drive a headless application's input and camera.
+    void createDisplay();
+    /// initDisplay (nothing without a renderer), then the view that Home goes back to.
+    void openDisplay();
 
     // Application.
     void update(float dt) override;
     void draw(float dt) override;
     void onChar(int ch) override;
-    /// Home: back to the start view, the eye and the focus that start recorded.
-    void onHomeKey() override;
     bool wantsQuit() override;
+
+    // InputHandler.
+    /// N and R switch the renderer's normals and draw mode (unless the application takes the
+    /// character first); every other character is onChar's.
+    void onTypedChar(int ch) override;
+    /// Home: back to the start view, the eye and the focus that openDisplay recorded.
+    void onHomeKey() override;
+    void onQuitRequest() override;
 
     // The shell's own operations.
     virtual void reset();
@@ -103,18 +118,21 @@ public:
     bool simulationEnabled = false;      // the update steps the world
     bool showGraphs = false;             // key G: the live graphs of the world step
     TimeScale timeScale;                 // keys [ and ]: slow motion of the frame loop's steps
-    int lastMouseX = 0;                  // the Renderer's pointer at the previous input pass (px)
+    bool quitRequested = false;          // Esc or the window's close request
+    int lastMouseX = 0;                  // the Window's pointer at the previous input pass (px)
     int lastMouseY = 0;
     int lastWheel = 0;                   // wheel sum at the previous input pass
     bool lastLeftButton = false;         // button states at the previous input pass
     bool lastRightButton = false;
-    int lastLeftPresses = 0;             // the Renderer's count of left presses at the previous pass
+    int lastLeftPresses = 0;             // the Window's count of left presses at the previous pass
     int pressX = 0;                      // pointer when the left button went down (px)
     int pressY = 0;
     bool reAimCamera = true;             // re-aim the camera at focusPoint at the next input pass
     // Load transform of every model, column-major 4 x 4 (identity until a scene sets it).
     float importMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    std::unique_ptr<Renderer> renderer;  // created by start
+    ResourceRegistry registry;           // materials and textures shared by the model imports
+    std::unique_ptr<Window> window;      // created by start unless headless
+    std::unique_ptr<Renderer> renderer;  //   and the drawing into it (destroyed first)
     WorldObject* selection = nullptr;    // the selected object
     VECTOR viewDirection;                // unit direction from the eye to focusPoint
     VECTOR focusPoint;                   // the point the camera orbits and looks at

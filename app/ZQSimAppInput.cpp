@@ -3,9 +3,10 @@
 
 #include "app/ZQSimApp.h"
 #include "core/Transform.h"
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 #include "render/CameraControl.h"
 #include "render/Renderer.h"
+#include "render/Window.h"
 
 void ZQSimApp::handleInput(float dt) {
     (void)dt;
@@ -14,20 +15,20 @@ void ZQSimApp::handleInput(float dt) {
     int wheel = 0;
     bool left = false;
     bool right = false;
-    renderer->getMouse(x, y, wheel, left, right);
+    window->getMouse(x, y, wheel, left, right);
     int dx = x - lastMouseX;
     int dy = y - lastMouseY;
     int dWheel = wheel - lastWheel;
-    bool orbiting = orbitDrag(left, renderer->middleButton, renderer->leftAltDown());
+    bool orbiting = orbitDrag(left, window->middleButton, window->leftAltDown());
 
     // Click: a press and release within kClickSlop - 1 pixels on both axes picks; a drag
     // (orbit, tilt) selects nothing. A press that the window reported since the last pass counts
     // even when it was released again before this one: a quick click on a slow frame.
-    bool pressed = renderer->leftPresses != lastLeftPresses;
-    lastLeftPresses = renderer->leftPresses;
+    bool pressed = window->leftPresses != lastLeftPresses;
+    lastLeftPresses = window->leftPresses;
     if (pressed) {
-        pressX = renderer->leftPressX;
-        pressY = renderer->leftPressY;
+        pressX = window->leftPressX;
+        pressY = window->leftPressY;
     } else if (!lastLeftButton && left) {
         pressX = x;
         pressY = y;

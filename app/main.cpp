@@ -15,6 +15,7 @@
 #include "app/CollisionStressTestApp.h"
 #include "app/CommandLine.h"
 #include "app/ConvexViewerApp.h"
+#include "app/FrameClock.h"
 #include "app/FrameLoop.h"
 #include "app/PhysicsDemoApp.h"
 #include "app/PileApp.h"
@@ -23,8 +24,7 @@
 #include "app/StateTrace.h"
 #include "collision/CollisionPools.h"
 #include "core/Console.h"
-#include "core/FrameClock.h"
-#include "render/Renderer.h"
+#include "render/Window.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "arx-demo: %s\n", app->sceneError.c_str());
         return kExitUsage;
     }
-    if (!options.headless && !app->renderer->hasWindow()) {
+    if (!options.headless && !app->window->hasWindow()) {
         // The renderer has already said why, in one line that suggests --headless.
         return kExitNoWindow;
     }
@@ -159,7 +159,8 @@ int main(int argc, char** argv) {
                      error.c_str());
         code = kExitOutputFailed;
     }
-    if (!options.screenshot.empty() && !app->renderer->saveScreenshot(options.screenshot.c_str())) {
+    // --screenshot is refused with --headless, so a screenshot always has its window.
+    if (!options.screenshot.empty() && !app->window->saveScreenshot(options.screenshot.c_str())) {
         code = kExitOutputFailed;
     }
     if (!options.statePath.empty()) {

@@ -10,7 +10,7 @@
 #include "collision/CollisionPair.h"
 #include "collision/ConvexPolyhedronColTester.h"
 #include "collision/StaticColTester.h"
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 
 namespace {
 

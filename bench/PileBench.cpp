@@ -12,7 +12,7 @@
 #include "bench/BenchScene.h"
 #include "bench/PileCheck.h"
 #include "core/RigidBody.h"
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 
 #ifdef ARX_BENCH_BULLET
 #include "bench/BulletPile.h"

@@ -7,7 +7,7 @@
 #include "app/PileApp.h"
 #include "bench/PileLayout.h"
 #include "core/RigidBody.h"
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "bench/BenchScene.h"
 #include "collision/CollisionPools.h"
 #include "collision/StaticCollisionManager.h"
-#include "core/WorldObject.h"
 #include "geometry/ResourceRegistry.h"
+#include "geometry/WorldObject.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void BM_Startup(benchmark::State& state) {
         ResourceRegistry registry;
         std::vector<std::unique_ptr<WorldObject>> objects;
         auto add = [&](const char* path, bool dynamic) {
-            auto& o = objects.emplace_back(std::make_unique<WorldObject>(nullptr));
+            auto& o = objects.emplace_back(std::make_unique<WorldObject>());
             o->name = path;
             BenchClock::time_point t0 = BenchClock::now();
             o->load(registry, ZQSimApp::kExchangeXY);

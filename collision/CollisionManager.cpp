@@ -11,7 +11,7 @@
 #include "constraints/FrictionConstraint.h"
 #include "core/RigidBody.h"
 #include "core/World.h"
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 
 namespace {
 

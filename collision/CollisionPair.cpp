@@ -4,7 +4,7 @@
 #include "constraints/FrictionConstraint.h"
 #include "core/RigidBody.h"
 #include "core/Transform.h"
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 
 void CollisionPair::resetPair() {
     touched = 0;

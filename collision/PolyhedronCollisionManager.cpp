@@ -7,7 +7,7 @@
 #include "collision/ConvexPolyhedronColTester.h"
 #include "core/DebugDraw.h"
 #include "core/RigidBody.h"
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "collision/StaticColTester.h"
 #include "core/DebugDraw.h"
 #include "core/RigidBody.h"
-#include "core/WorldObject.h"
 #include "geometry/OctreeNode.h"
+#include "geometry/WorldObject.h"
 
 StaticCollisionManager::StaticCollisionManager(CollisionPools& pools)
     : CollisionManager(pools), octreeRoot(std::make_unique<OctreeNode>()) {

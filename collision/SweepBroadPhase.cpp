@@ -4,7 +4,7 @@
 #include <bit>
 #include <functional>
 
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 
 namespace {
 

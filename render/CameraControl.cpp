@@ -6,7 +6,7 @@
 #include "core/Intersect.h"
 #include "core/Quat.h"
 #include "core/Transform.h"
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 #include "render/Renderer.h"
 
 namespace {

@@ -147,7 +147,7 @@ float plotY(float value, float scaleTop, const PixelRect& plot) {
 }
 
 void GraphPanel::draw(Renderer& r) {
-    const GraphPanelLayout l = graphPanelLayout(r.width, r.height);
+    const GraphPanelLayout l = graphPanelLayout(r.window.width, r.window.height);
     if (!r.hasWindow() || !l.visible) {
         return;
     }

@@ -68,7 +68,7 @@ void endPanels(GLint matrixMode) {
 }  // namespace
 
 void Renderer::drawText(int x, int y, const char* format, ...) {
-    if (!hasWindow() || width <= 0 || height <= 0) {
+    if (!hasWindow() || window.width <= 0 || window.height <= 0) {
         return;
     }
     char text[kTextBufferSize];
@@ -89,7 +89,7 @@ void Renderer::drawText(int x, int y, const char* format, ...) {
     glPushMatrix();
     glLoadIdentity();
     glListBase(kFontListBase);
-    NdcPoint p = textRasterPosition(x, y, width, height);
+    NdcPoint p = textRasterPosition(x, y, window.width, window.height);
     glRasterPos3f(p.x, p.y, 0.0f);
     callFontLists(text);
     glPopMatrix();
@@ -101,11 +101,11 @@ void Renderer::drawText(int x, int y, const char* format, ...) {
 
 void Renderer::drawOverlay(const char* statusText, const char* const* helpLines, int helpLineCount,
                            std::span<const int> headings) {
-    OverlayLayout layout = overlayLayout(width, height, helpLines != nullptr, helpLineCount);
+    OverlayLayout layout = overlayLayout(window.width, window.height, helpLines != nullptr, helpLineCount);
     if (!hasWindow() || !layout.visible) {
         return;
     }
-    GLint matrixMode = beginPanels(width, height);
+    GLint matrixMode = beginPanels(window.width, window.height);
 
     if (layout.showHelp) {
         glColor4f(kPanelColor[0], kPanelColor[1], kPanelColor[2], kPanelAlpha);
@@ -127,13 +127,13 @@ void Renderer::drawOverlay(const char* statusText, const char* const* helpLines,
 }
 
 void Renderer::drawCornerText(const char* text) {
-    if (!hasWindow() || width <= 0 || height <= 0 || text == nullptr) {
+    if (!hasWindow() || window.width <= 0 || window.height <= 0 || text == nullptr) {
         return;
     }
     const int textWidth =
         static_cast<int>(std::lround(fontAdvance() * static_cast<float>(std::strlen(text))));
-    CornerPanelLayout layout = cornerPanelLayout(width, textWidth);
-    GLint matrixMode = beginPanels(width, height);
+    CornerPanelLayout layout = cornerPanelLayout(window.width, textWidth);
+    GLint matrixMode = beginPanels(window.width, window.height);
     glColor4f(kPanelColor[0], kPanelColor[1], kPanelColor[2], kPanelAlpha);
     fillRect(layout.panel);
     glColor3f(kPanelTextColor[0], kPanelTextColor[1], kPanelTextColor[2]);
@@ -143,20 +143,20 @@ void Renderer::drawCornerText(const char* text) {
 }
 
 void Renderer::fillPanelRect(const PixelRect& rect, const float* rgb, float alpha) {
-    if (!hasWindow() || width <= 0 || height <= 0) {
+    if (!hasWindow() || window.width <= 0 || window.height <= 0) {
         return;
     }
-    GLint matrixMode = beginPanels(width, height);
+    GLint matrixMode = beginPanels(window.width, window.height);
     glColor4f(rgb[0], rgb[1], rgb[2], alpha);
     fillRect(rect);
     endPanels(matrixMode);
 }
 
 void Renderer::drawPanelLines(std::span<const PanelPoint> ends, const float* rgb) {
-    if (!hasWindow() || width <= 0 || height <= 0 || ends.size() < 2) {
+    if (!hasWindow() || window.width <= 0 || window.height <= 0 || ends.size() < 2) {
         return;
     }
-    GLint matrixMode = beginPanels(width, height);
+    GLint matrixMode = beginPanels(window.width, window.height);
     glColor3f(rgb[0], rgb[1], rgb[2]);
     glBegin(GL_LINES);
     for (size_t i = 0; i + 1 < ends.size(); i += 2) {

@@ -1,66 +1,24 @@
-// The Renderer's registry of windows, its camera and its character commands.
+// The Renderer's camera, projection and picking ray, its view toggles and the frame's end.
 #include "render/Renderer.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "app/Application.h"
 #include "render/RenderMath.h"
 
-/// Character code of Esc.
-static constexpr int kEscape = 27;
-
-Renderer::Renderer(Application* app) : app(app) {
-    windowRegistry().push_back(this);
+void Renderer::present() {
+    window.swapBuffers();
+    rebuildLists = false;
 }
 
-std::vector<Renderer*>& Renderer::windowRegistry() {
-    static std::vector<Renderer*> renderers;
-    return renderers;
+void Renderer::toggleNormals() {
+    showNormals = !showNormals;
+    rebuildLists = true;
 }
 
-Renderer* Renderer::rendererOf(GLFWwindow* w) {
-    for (Renderer* r : windowRegistry()) {
-        if (r->window == w) {
-            return r;
-        }
-    }
-    return nullptr;
-}
-
-void Renderer::getMouse(int& x, int& y, int& wheelSum, bool& left, bool& right) const {
-    x = mouseX;
-    y = mouseY;
-    wheelSum = wheel;
-    left = leftButton;
-    right = rightButton;
-}
-
-void Renderer::character(int ch, bool repeat) {
-    if ((ch == 'h' || ch == 'H') && repeat) {
-        return;  // holding H toggles the help once
-    }
-    if (ch == kEscape) {
-        quitRequested = true;
-        return;
-    }
-    if (app != nullptr && app->takesCharFirst(ch)) {
-        app->onChar(ch);
-        return;
-    }
-    if (ch == 'N' || ch == 'n') {
-        showNormals = !showNormals;
-        rebuildLists = true;
-        return;
-    }
-    if (ch == 'R' || ch == 'r') {
-        viewMode = viewMode == 2 ? 0 : viewMode + 1;
-        rebuildLists = true;
-        return;
-    }
-    if (app != nullptr) {
-        app->onChar(ch);
-    }
+void Renderer::nextViewMode() {
+    viewMode = viewMode == 2 ? 0 : viewMode + 1;
+    rebuildLists = true;
 }
 
 void Renderer::setCamera(const TRANSFORM& t) {
@@ -78,7 +36,7 @@ void Renderer::setProjection(float fovy, float zNear, float zFar) {
     }
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(fovy, static_cast<float>(width) / static_cast<float>(height), zNear, zFar);
+    gluPerspective(fovy, static_cast<float>(window.width) / static_cast<float>(window.height), zNear, zFar);
 }
 
 void Renderer::applyTransform(const TRANSFORM& t) {
@@ -103,7 +61,7 @@ bool Renderer::pickRay(int x, int y, VECTOR& nearPoint, VECTOR& farPoint) {
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
     // Window y runs up from the bottom row.
     double wx = x;
-    double wy = height - y;
+    double wy = window.height - y;
     double p[3];
     double q[3];
     if (gluUnProject(wx, wy, 0.0, modelView, projection, viewport, &p[0], &p[1], &p[2]) != GL_TRUE ||

@@ -1,13 +1,10 @@
-// Renderer: the one object through which the application reaches the screen and the user.
-// It owns the window and its OpenGL context (over GLFW), the bitmap font, the camera, the
-// lights, the object renderer's drawing state and the registry of materials and textures;
-// it turns window events into input fields and character commands, draws text and the
-// help and status panels, draws models and the engine's debug drawings (it implements
-// DebugDraw), and presents each frame.
+// Renderer: the drawing of the program's frames into a Window. It keeps the camera, the
+// lights and the object renderer's drawing state; it draws text and the help and status panels,
+// models and the engine's debug drawings (it implements DebugDraw), and presents each frame.
+// The window, its context and the input are the Window's; the materials and textures the models
+// refer to are the application's, in its ResourceRegistry.
 //
-// Construction touches neither GL nor the window system: a Renderer without a window (before
-// createWindow, after a failed one, or in a headless run) keeps its fields and its registry,
-// and every drawing call is a no-op.
+// Construction touches no GL: while its window is not open every drawing call is a no-op.
 #pragma once
 
 #include <span>
@@ -17,18 +14,12 @@
 #include "core/Transform.h"
 #include "core/Vector.h"
 #include "geometry/Model.h"
-#include "geometry/ResourceRegistry.h"
 #include "render/Light.h"
 #include "render/OverlayLayout.h"
+#include "render/Window.h"
 
-struct GLFWwindow;
-class Application;
 class WorldObject;
 
-/// Title of the program's window.
-inline constexpr const char* kWindowTitle = "ARX Physics Demo";
-/// Depth buffer bits asked of the window system (at least).
-inline constexpr int kDepthBits = 16;
 /// Size of the buffer that drawText formats into (bytes); longer text is truncated.
 inline constexpr int kTextBufferSize = 1024;
 /// Lights OpenGL guarantees; further entries of `lights` are not applied.
@@ -36,51 +27,18 @@ inline constexpr int kMaxLights = 8;
 
 class Renderer final : public DebugDraw {
 public:
-    /// Fields at their initial values; registers the renderer for window events. No GL, no window.
-    explicit Renderer(Application* app);
-    /// Closes the window if one is open and leaves the registry.
-    ~Renderer();
+    /// Draws into window, which must outlive the renderer. No GL.
+    explicit Renderer(Window& window) : window(window) {}
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Window, context and input (Window.cpp).
-
-    /// Opens a centred, double-buffered RGBA window of width x height client pixels with a depth
-    /// buffer, makes its GL context current and builds the font. On failure one line on standard
-    /// error says what failed and why, nothing stays open, and the result is false.
-    bool createWindow(int width, int height, int colorBits, bool fullScreen);
-    /// Closes the window and its context (and leaves full-screen mode); drawing becomes a no-op.
-    void releaseContext();
-    bool hasWindow() const { return window != nullptr; }
-    /// Dispatches the pending window events (the message pump of the frame loop).
-    void pollEvents();
-    /// Finishes GL, swaps the buffers and clears rebuildLists.
+    bool hasWindow() const { return window.hasWindow(); }
+    /// Swaps the window's buffers and clears rebuildLists.
     void present();
-    /// Writes the front buffer (the frame last presented) as an RGB PNG. False, with one line on
-    /// standard error, without a window or when the file cannot be written.
-    bool saveScreenshot(const char* path);
-    void getMouse(int& x, int& y, int& wheelSum, bool& left, bool& right) const;
-    /// The left Alt key's current state (false without a window).
-    bool leftAltDown() const;
-
-    // Window events, called by the window system's callbacks (public so that tests can feed them).
-
-    /// A key event (GLFW key code and action): F1 types 'h' on its first press, Home asks the
-    /// application for the camera's start view on its first press, Esc and the other keys that
-    /// type control characters are passed to the character handling.
-    void keyEvent(int key, int action);
-    /// A typed character. Follows the key event of the same key stroke, whose auto-repeat flag it
-    /// inherits.
-    void charEvent(unsigned codepoint);
-    /// Pointer position in client pixels (origin top-left, y down).
-    void cursorEvent(double x, double y);
-    void buttonEvent(int button, int action);
-    /// Wheel motion in notches, positive away from the user.
-    void scrollEvent(double notches);
-    /// New client size in pixels.
-    void sizeEvent(int newWidth, int newHeight);
-    /// The user asked to close the window: quit after this frame; the window stays open.
-    void closeEvent();
+    /// Key N: vertex normals on or off (the display lists are rebuilt).
+    void toggleNormals();
+    /// Key R: the next draw mode, solid, wire, exploded and round again (the lists are rebuilt).
+    void nextViewMode();
 
     // Text and panels (Overlay.cpp).
 
@@ -141,51 +99,20 @@ public:
     void drawPolygon(std::span<const VECTOR> corners) override;
     void drawPlane(const VECTOR& p, const VECTOR& n) override;
 
-    GLFWwindow* glContext = nullptr;      // the rendering context (GLFW gives it the window's handle)
-    GLFWwindow* window = nullptr;         // the program's window; null when none is open
-    GLFWwindow* deviceContext = nullptr;  // the drawable whose buffers present() swaps (the window)
-    bool quitRequested = false;           // set by the close request and by Esc
-    Application* app;                     // receives character commands (may be null)
+    Window& window;                       // the window drawn into
     TRANSFORM camera;                     // the camera's pose in the world
     TRANSFORM view;                       // inverse of camera, kept by setCamera
-    int mouseX = 0;                       // pointer position, client pixels, origin top-left, y down;
-    int mouseY = 0;                       //   negative or beyond the size while dragging outside
-    int wheel = 0;                        // running sum of wheel deltas, 120 per notch, + away from user
-    bool leftButton = false;              // button states
-    bool rightButton = false;
-    bool middleButton = false;            //   (the middle one orbits the camera)
-    int leftPresses = 0;                  // left button presses so far, so that a press released
-    int leftPressX = 0;                   //   again before the next input pass still counts;
-    int leftPressY = 0;                   //   pointer at the last one
-    int width = -1;                       // client size in pixels, from createWindow and size events
-    int height = -2;
-    bool fullScreen = false;              // the window covers the screen in its own video mode
-    int pixelFormat = 0;                  // id of the context's frame-buffer configuration, 0 unknown
     int viewMode = 0;                     // the draw mode: 0 solid, 1 wire, 2 exploded; key R cycles it
     Material* currentMaterial = nullptr;  // material last applied
     Texture* currentTexture = nullptr;    // texture last bound
-    ResourceRegistry registry;            // materials and textures shared by the model imports
     std::vector<Light> lights;            // light sources, applied by beginFrame
     bool rebuildLists = false;            // recompile display lists this frame; cleared by present
     bool showNormals = false;             // draw vertex normals; key N toggles it
 
 private:
-    /// The registered renderers, searched for the one whose window an event belongs to.
-    static std::vector<Renderer*>& windowRegistry();
-    static Renderer* rendererOf(GLFWwindow* w);
-    static void installCallbacks(GLFWwindow* w);
-
-    /// The character commands: Esc quits, N toggles the normals, R cycles the draw mode, a repeated
-    /// H does nothing, everything else (and what the application takes first) goes to the
-    /// application.
-    void character(int ch, bool repeat);
     void applyMaterial(Material* m);
     /// Gives t's pixels to GL unless that was attempted before.
     void uploadTexture(Texture& t);
-    /// One line on standard error for a failed window set-up; closes what was opened.
-    void windowFailure(const char* text, const char* caption);
-
-    bool lastKeyRepeated = false;  // the last key event was an auto-repeat (its character follows)
     // currentMaterial is in effect. A null currentMaterial alone cannot say so, because faces
     // without a material have a null one too: without this flag such faces would keep whatever
     // state was set before them (a previous mesh's material, the white of the normal arrows).

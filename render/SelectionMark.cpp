@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 #include "render/Renderer.h"
 
 bool selectionBox(const VECTOR& boxMin, const VECTOR& boxMax, const TRANSFORM& pose, SelectionBox& box) {

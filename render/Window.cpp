@@ -1,5 +1,5 @@
 // The window-system layer over GLFW: the window and its GL context, the event callbacks that
-// fill the input fields, the buffer swap and the screenshot.
+// fill the input fields and type characters, the buffer swap and the screenshot.
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/Application.h"
 #include "render/Font.h"
+#include "render/InputHandler.h"
 #include "render/PngWriter.h"
 #include "render/RenderMath.h"
-#include "render/Renderer.h"
+#include "render/Window.h"
 #include "render/WindowNative.h"
 
 namespace {
@@ -37,13 +37,56 @@ void onGlfwError(int, const char* description) {
 
 }  // namespace
 
-Renderer::~Renderer() {
-    releaseContext();
-    std::vector<Renderer*>& renderers = windowRegistry();
-    std::erase(renderers, this);
+/// Character code of Esc.
+constexpr int kEscape = 27;
+
+Window::Window(InputHandler* input) : input(input) {
+    windowRegistry().push_back(this);
 }
 
-void Renderer::windowFailure(const char* text, const char* caption) {
+Window::~Window() {
+    releaseContext();
+    std::vector<Window*>& windows = windowRegistry();
+    std::erase(windows, this);
+}
+
+std::vector<Window*>& Window::windowRegistry() {
+    static std::vector<Window*> windows;
+    return windows;
+}
+
+Window* Window::windowOf(GLFWwindow* w) {
+    for (Window* window : windowRegistry()) {
+        if (window->handle == w) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+void Window::getMouse(int& x, int& y, int& wheelSum, bool& left, bool& right) const {
+    x = mouseX;
+    y = mouseY;
+    wheelSum = wheel;
+    left = leftButton;
+    right = rightButton;
+}
+
+void Window::character(int ch, bool repeat) {
+    if ((ch == 'h' || ch == 'H') && repeat) {
+        return;  // holding H toggles the help once
+    }
+    if (input == nullptr) {
+        return;
+    }
+    if (ch == kEscape) {
+        input->onQuitRequest();
+        return;
+    }
+    input->onTypedChar(ch);
+}
+
+void Window::windowFailure(const char* text, const char* caption) {
     if (lastReason[0] != '\0') {
         std::fprintf(stderr, "%s: %s (%s); run with --headless to go without a window\n", caption, text,
                      lastReason);
@@ -53,7 +96,7 @@ void Renderer::windowFailure(const char* text, const char* caption) {
     releaseContext();
 }
 
-bool Renderer::createWindow(int requestedWidth, int requestedHeight, int colorBits, bool fullScreenMode) {
+bool Window::createWindow(int requestedWidth, int requestedHeight, int colorBits, bool fullScreenMode) {
     if (hasWindow()) {
         return true;
     }
@@ -108,28 +151,25 @@ bool Renderer::createWindow(int requestedWidth, int requestedHeight, int colorBi
         }
         return false;
     }
-    window = created;
-    deviceContext = created;
-    glContext = created;
-    glfwMakeContextCurrent(window);
-    if (glfwGetCurrentContext() != window) {
+    handle = created;
+    glfwMakeContextCurrent(handle);
+    if (glfwGetCurrentContext() != handle) {
         windowFailure("Failed to Make OpenGL Rendering Context Current", "OpenGL Rendering Context Error");
         return false;
     }
-    pixelFormat = frameBufferConfigId(window);
-    installCallbacks(window);
+    installCallbacks(handle);
 
     glViewport(0, 0, width, height);
     const GLfloat noAmbient[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, noAmbient);
     if (fullScreenMonitor == nullptr) {
-        glfwSetWindowPos(window, x, y);
+        glfwSetWindowPos(handle, x, y);
     }
-    glfwShowWindow(window);
+    glfwShowWindow(handle);
     // The window system may have given another client size than asked for.
     int clientWidth = 0;
     int clientHeight = 0;
-    glfwGetFramebufferSize(window, &clientWidth, &clientHeight);
+    glfwGetFramebufferSize(handle, &clientWidth, &clientHeight);
     sizeEvent(clientWidth, clientHeight);
 
     if (!buildFontLists(findFontFile())) {
@@ -139,75 +179,73 @@ bool Renderer::createWindow(int requestedWidth, int requestedHeight, int colorBi
     return true;
 }
 
-void Renderer::releaseContext() {
-    if (window != nullptr) {
-        if (glfwGetCurrentContext() == window) {
+void Window::releaseContext() {
+    if (handle != nullptr) {
+        if (glfwGetCurrentContext() == handle) {
             glfwMakeContextCurrent(nullptr);
         }
-        glfwDestroyWindow(window);
+        glfwDestroyWindow(handle);
     }
-    window = nullptr;
-    deviceContext = nullptr;
-    glContext = nullptr;
+    handle = nullptr;
     fullScreen = false;
     // The window system itself stays initialised until the process ends: closing its display
     // would unload the GL driver, and with it the code that later frames and leak checks
     // attribute their allocations to.
 }
 
-void Renderer::installCallbacks(GLFWwindow* w) {
+void Window::installCallbacks(GLFWwindow* w) {
     glfwSetWindowCloseCallback(w, [](GLFWwindow* win) {
-        if (Renderer* r = rendererOf(win)) {
+        if (Window* r = windowOf(win)) {
             r->closeEvent();
         }
     });
     glfwSetFramebufferSizeCallback(w, [](GLFWwindow* win, int cw, int ch) {
-        if (Renderer* r = rendererOf(win)) {
+        if (Window* r = windowOf(win)) {
             r->sizeEvent(cw, ch);
         }
     });
     glfwSetKeyCallback(w, [](GLFWwindow* win, int key, int, int action, int) {
-        if (Renderer* r = rendererOf(win)) {
+        if (Window* r = windowOf(win)) {
             r->keyEvent(key, action);
         }
     });
     glfwSetCharCallback(w, [](GLFWwindow* win, unsigned codepoint) {
-        if (Renderer* r = rendererOf(win)) {
+        if (Window* r = windowOf(win)) {
             r->charEvent(codepoint);
         }
     });
     glfwSetCursorPosCallback(w, [](GLFWwindow* win, double x, double y) {
-        if (Renderer* r = rendererOf(win)) {
+        if (Window* r = windowOf(win)) {
             r->cursorEvent(x, y);
         }
     });
     glfwSetMouseButtonCallback(w, [](GLFWwindow* win, int button, int action, int) {
-        if (Renderer* r = rendererOf(win)) {
+        if (Window* r = windowOf(win)) {
             r->buttonEvent(button, action);
         }
     });
     glfwSetScrollCallback(w, [](GLFWwindow* win, double, double notches) {
-        if (Renderer* r = rendererOf(win)) {
+        if (Window* r = windowOf(win)) {
             r->scrollEvent(notches);
         }
     });
 }
 
-void Renderer::keyEvent(int key, int action) {
+void Window::keyEvent(int key, int action) {
     if (action == GLFW_RELEASE) {
         return;
     }
     bool repeat = action == GLFW_REPEAT;
     lastKeyRepeated = repeat;
     if (key == GLFW_KEY_F1) {
-        if (!repeat && app != nullptr) {
-            app->onChar('h');
+        if (!repeat && input != nullptr) {
+            input->onTypedChar('h');
         }
         return;
     }
     if (key == GLFW_KEY_HOME) {
-        if (!repeat && app != nullptr) {
-            app->onHomeKey();
+        if (!repeat && input != nullptr) {
+            input->onHomeKey();
         }
         return;
     }
@@ -219,7 +257,7 @@ void Renderer::keyEvent(int key, int action) {
     }
 }
 
-void Renderer::charEvent(unsigned codepoint) {
+void Window::charEvent(unsigned codepoint) {
     // The application's commands are bytes of the Windows-1252 page; other characters are dropped.
     int ch = unicodeToAnsi(codepoint);
     if (ch >= 0) {
@@ -227,17 +265,17 @@ void Renderer::charEvent(unsigned codepoint) {
     }
 }
 
-void Renderer::cursorEvent(double x, double y) {
+void Window::cursorEvent(double x, double y) {
     mouseX = cursorCoordinate(x);
     mouseY = cursorCoordinate(y);
     if (hasWindow()) {
-        leftButton = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS;
-        rightButton = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS;
-        middleButton = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_MIDDLE) == GLFW_PRESS;
+        leftButton = glfwGetMouseButton(handle, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS;
+        rightButton = glfwGetMouseButton(handle, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS;
+        middleButton = glfwGetMouseButton(handle, GLFW_MOUSE_BUTTON_MIDDLE) == GLFW_PRESS;
     }
 }
 
-void Renderer::buttonEvent(int button, int action) {
+void Window::buttonEvent(int button, int action) {
     if (button == GLFW_MOUSE_BUTTON_LEFT) {
         leftButton = action == GLFW_PRESS;
         if (leftButton) {
@@ -252,21 +290,21 @@ void Renderer::buttonEvent(int button, int action) {
     }
 }
 
-void Renderer::scrollEvent(double notches) {
+void Window::scrollEvent(double notches) {
     wheel += wheelDelta(notches);
     if (hasWindow()) {
-        leftButton = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS;
-        rightButton = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS;
-        middleButton = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_MIDDLE) == GLFW_PRESS;
+        leftButton = glfwGetMouseButton(handle, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS;
+        rightButton = glfwGetMouseButton(handle, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS;
+        middleButton = glfwGetMouseButton(handle, GLFW_MOUSE_BUTTON_MIDDLE) == GLFW_PRESS;
         double x = 0.0;
         double y = 0.0;
-        glfwGetCursorPos(window, &x, &y);
+        glfwGetCursorPos(handle, &x, &y);
         mouseX = cursorCoordinate(x);
         mouseY = cursorCoordinate(y);
     }
 }
 
-void Renderer::sizeEvent(int newWidth, int newHeight) {
+void Window::sizeEvent(int newWidth, int newHeight) {
     width = newWidth;
     height = newHeight;
     if (hasWindow()) {
@@ -274,29 +312,30 @@ void Renderer::sizeEvent(int newWidth, int newHeight) {
     }
 }
 
-void Renderer::closeEvent() {
-    quitRequested = true;
+void Window::closeEvent() {
+    if (input != nullptr) {
+        input->onQuitRequest();
+    }
     if (hasWindow()) {
-        glfwSetWindowShouldClose(window, GLFW_FALSE);
+        glfwSetWindowShouldClose(handle, GLFW_FALSE);
     }
 }
 
-void Renderer::pollEvents() {
+void Window::pollEvents() {
     if (hasWindow()) {
         glfwPollEvents();
     }
 }
 
-void Renderer::present() {
+void Window::swapBuffers() {
     if (hasWindow()) {
         glFinish();
-        glfwSwapBuffers(deviceContext);
+        glfwSwapBuffers(handle);
     }
-    rebuildLists = false;
 }
 
-bool Renderer::leftAltDown() const {
-    return hasWindow() && glfwGetKey(window, GLFW_KEY_LEFT_ALT) == GLFW_PRESS;
+bool Window::leftAltDown() const {
+    return hasWindow() && glfwGetKey(handle, GLFW_KEY_LEFT_ALT) == GLFW_PRESS;
 }
 
 namespace {
@@ -326,20 +365,20 @@ void readFrontBuffer(int w, int h, std::vector<unsigned char>& topDown) {
 
 }  // namespace
 
-bool Renderer::saveScreenshot(const char* path) {
+bool Window::saveScreenshot(const char* path) {
     if (!hasWindow()) {
         std::fprintf(stderr, "Cannot save the screenshot %s: no window is open\n", path);
         return false;
     }
     int w = 0;
     int h = 0;
-    glfwGetFramebufferSize(window, &w, &h);
+    glfwGetFramebufferSize(handle, &w, &h);
     if (w <= 0 || h <= 0) {
         std::fprintf(stderr, "Cannot save the screenshot %s: the window has no client area\n", path);
         return false;
     }
     std::vector<unsigned char> topDown;
-    if (!readWindowContents(window, w, h, topDown)) {
+    if (!readWindowContents(handle, w, h, topDown)) {
         readFrontBuffer(w, h, topDown);
     }
     std::string error;

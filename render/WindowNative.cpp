@@ -3,7 +3,6 @@
 #include <bit>
 
 #define GLFW_EXPOSE_NATIVE_X11
-#define GLFW_EXPOSE_NATIVE_GLX
 #include <GLFW/glfw3.h>
 #include <GLFW/glfw3native.h>
 #include <X11/Xutil.h>
@@ -37,19 +36,6 @@ unsigned char channel(unsigned long pixel, unsigned long mask) {
 }
 
 }  // namespace
-
-int frameBufferConfigId(GLFWwindow* window) {
-    Display* display = glfwGetX11Display();
-    GLXContext context = glfwGetGLXContext(window);
-    if (display == nullptr || context == nullptr) {
-        return 0;
-    }
-    int id = 0;
-    if (glXQueryContext(display, context, GLX_FBCONFIG_ID, &id) != Success) {
-        return 0;
-    }
-    return id;
-}
 
 bool readWindowContents(GLFWwindow* window, int width, int height, std::vector<unsigned char>& rgb) {
     Display* display = glfwGetX11Display();

@@ -6,9 +6,6 @@
 
 struct GLFWwindow;
 
-/// Id of the GLX frame-buffer configuration of the window's context; 0 when it is unknown.
-int frameBufferConfigId(GLFWwindow* window);
-
 /// The window's visible contents, the front buffer as the window system shows it after a swap,
 /// as width x height RGB pixels, rows from the top. False when the window system cannot give
 /// them (no X11 window, or a region off the screen).

@@ -13,7 +13,7 @@
 #include "app/PhysicsDemoApp.h"
 #include "app/StateDocument.h"
 #include "core/RigidBody.h"
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 
 namespace {
 

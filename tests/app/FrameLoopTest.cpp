@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "app/FrameClock.h"
 #include "app/FrameLoop.h"
-#include "core/FrameClock.h"
 
 namespace {
 

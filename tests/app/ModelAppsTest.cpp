@@ -12,8 +12,8 @@
 #include "app/CollisionStressTestApp.h"
 #include "app/ConvexViewerApp.h"
 #include "core/RigidBody.h"
-#include "core/WorldObject.h"
 #include "geometry/ModelFiles.h"
+#include "geometry/WorldObject.h"
 #include "render/Renderer.h"
 
 namespace {
@@ -133,8 +133,9 @@ TEST(ModelApps, AModelThatCannotBeUsedStopsTheSceneBeforeTheDisplay) {
         EXPECT_EQ(app->sceneError.rfind(path + ": ", 0), 0u) << app->sceneError;
         EXPECT_NE(app->sceneError.find(c.reason), std::string::npos) << app->sceneError;
         EXPECT_EQ(app->sceneError.find('\n'), std::string::npos);
-        // The display set-up (which would open the window and adds the lights) never ran.
-        EXPECT_TRUE(app->renderer->lights.empty());
+        // Headless: no window and no renderer were built for it.
+        EXPECT_EQ(app->window, nullptr);
+        EXPECT_EQ(app->renderer, nullptr);
     }
 }
 

@@ -12,13 +12,14 @@
 #include "TestUtil.h"
 #include "app/CollisionStressTestApp.h"
 #include "app/ConvexViewerApp.h"
+#include "app/FrameClock.h"
 #include "app/PhysicsDemoApp.h"
 #include "app/PileApp.h"
-#include "core/FrameClock.h"
 #include "core/RigidBody.h"
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 #include "render/OverlayLayout.h"
 #include "render/Renderer.h"
+#include "render/Window.h"
 
 namespace {
 
@@ -32,14 +33,20 @@ constexpr int kTopSegment = 28;
 
 class DemoShell : public ::testing::Test {
 protected:
+    // A headless run builds no display; these tests drive the input and the camera of one that
+    // is never opened.
+    DemoShell() {
+        demo->createDisplay();
+        demo->openDisplay();
+    }
     HeadlessApp<PhysicsDemoApp> demo;
     WorldObject* object(int i) { return demo->objects()[static_cast<size_t>(i)]; }
     /// One input pass with the given pointer state.
     void pointer(int x, int y, bool left, bool middle = false) {
-        demo->renderer->mouseX = x;
-        demo->renderer->mouseY = y;
-        demo->renderer->leftButton = left;
-        demo->renderer->middleButton = middle;
+        demo->window->mouseX = x;
+        demo->window->mouseY = y;
+        demo->window->leftButton = left;
+        demo->window->middleButton = middle;
         demo->handleInput(0.0f);
     }
 };
@@ -141,7 +148,7 @@ TEST_F(DemoShell, AClickReleasedBeforeTheNextInputPassStillPicks) {
         {"released within 4 px", 304, 196, true},
         {"released 5 px away: a drag", 305, 200, false},
     };
-    Renderer& r = *demo->renderer;
+    Window& r = *demo->window;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         demo->selection = chosen;
@@ -177,6 +184,20 @@ TEST_F(DemoShell, DebugKeysReachTheSelectionAndTheLastObject) {
     demo->onChar('q');
     EXPECT_EQ(other->shape.debugIndex, static_cast<int>(other->shape.edges.size()) - 1);
     EXPECT_EQ(last->shape.debugIndex, 1);
+}
+
+TEST_F(DemoShell, TypedRAndNSwitchTheViewEverythingElseIsACommand) {
+    demo->onTypedChar('r');
+    demo->onTypedChar('R');
+    EXPECT_EQ(demo->renderer->drawMode(), 2);
+    demo->onTypedChar('n');
+    EXPECT_TRUE(demo->renderer->showNormals);
+    EXPECT_TRUE(demo->paused);
+    demo->onTypedChar(' ');
+    EXPECT_FALSE(demo->paused);
+    EXPECT_FALSE(demo->wantsQuit());
+    demo->onQuitRequest();
+    EXPECT_TRUE(demo->wantsQuit());
 }
 
 TEST_F(DemoShell, FocusNeedsASelection) {
@@ -253,7 +274,7 @@ TEST_F(DemoShell, MiddleDragOrbitsAndHomeBringsBackTheStartView) {
 
     // Focus elsewhere, zoom in; Home puts eye, focus and aim back as they started.
     demo->onChar('f');
-    demo->renderer->wheel += 600;
+    demo->window->wheel += 600;
     pointer(200, 100, false);
     ASSERT_FALSE(near(demo->renderer->getCamera().position, start.position, 1.0f));
     demo->onHomeKey();

@@ -6,13 +6,13 @@
 #include "app/StateDocument.h"
 #include "core/RigidBody.h"
 #include "core/World.h"
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 
 namespace {
 
 /// Two bodies with known committed state; the second has a NaN velocity.
 struct TwoBodies {
-    TwoBodies() : ground(nullptr), box(nullptr), groundBody(&ground), boxBody(&box) {
+    TwoBodies() : groundBody(&ground), boxBody(&box) {
         ground.name = "assets\\terrain.3ds";
         box.name = "assets\\box.3ds";
         groundBody.fixed = true;
@@ -96,7 +96,7 @@ TEST(StateDocument, HashIsFnv1aOverTheCommittedFloats) {
     EXPECT_EQ(stateHash(empty), 14695981039346656037ull);  // the FNV-1a 64 offset basis
 
     // One body at rest at the identity pose: the floats 0,0,0, 0,0,0,1, 0,0,0, 0,0,0.
-    WorldObject object(nullptr);
+    WorldObject object;
     RigidBody resting(&object);
     World one;
     one.addBody(&resting);

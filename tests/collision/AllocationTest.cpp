@@ -62,7 +62,7 @@ const Placement kPlacements[] = {
 
 /// An object loaded from the assets as the scenes load it.
 WorldObject& loadObject(scene::Scene& s, ResourceRegistry& registry, const char* path, bool dynamic) {
-    s.objects.push_back(std::make_unique<WorldObject>(nullptr));
+    s.objects.push_back(std::make_unique<WorldObject>());
     WorldObject& o = *s.objects.back();
     o.name = path;
     EXPECT_TRUE(o.load(registry, kExchangeXY)) << path;

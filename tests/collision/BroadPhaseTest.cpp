@@ -26,7 +26,7 @@ std::pair<const WorldObject*, const WorldObject*> ordered(const WorldObject* a, 
 struct Boxes {
     explicit Boxes(int n) {
         for (int i = 0; i < n; ++i) {
-            objects.push_back(std::make_unique<WorldObject>(nullptr));
+            objects.push_back(std::make_unique<WorldObject>());
             objects.back()->shape = scene::boxShape();
             list.push_back(objects.back().get());
         }

@@ -14,7 +14,7 @@
 #include "constraints/FrictionConstraint.h"
 #include "core/RigidBody.h"
 #include "core/World.h"
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ struct Fixture {
         : pools(contacts, testers, frictions, pairs, 16), manager(pools), world(std::make_unique<World>()) {}
 
     WorldObject* object(bool isStatic = false) {
-        objects.push_back(std::make_unique<WorldObject>(nullptr));
+        objects.push_back(std::make_unique<WorldObject>());
         bodies.push_back(std::make_unique<RigidBody>(objects.back().get()));
         objects.back()->body = bodies.back().get();
         objects.back()->isStatic = isStatic;

@@ -11,9 +11,9 @@
 #include "collision/PhysicsWorld.h"
 #include "core/Matrix.h"
 #include "core/RigidBody.h"
-#include "core/WorldObject.h"
 #include "geometry/Model.h"
 #include "geometry/Polyhedron.h"
+#include "geometry/WorldObject.h"
 
 namespace scene {
 
@@ -59,7 +59,7 @@ inline std::unique_ptr<Mesh> cubeMesh(float h) {
 /// once (the build prints its dump) and copied into every box.
 inline const Polyhedron& boxShape() {
     static const Polyhedron shape = [] {
-        WorldObject proto(nullptr);
+        WorldObject proto;
         proto.model.meshes.push_back(cubeMesh(kBoxHalf));
         proto.buildShape(true);
         return proto.shape;
@@ -117,7 +117,7 @@ public:
     /// boxMin..boxMax. Registered with the static manager.
     template <typename Build>
     WorldObject& addTerrain(const VECTOR& boxMin, const VECTOR& boxMax, Build build) {
-        objects.push_back(std::make_unique<WorldObject>(nullptr));
+        objects.push_back(std::make_unique<WorldObject>());
         WorldObject& t = *objects.back();
         t.isStatic = true;
         t.model.boxMin = boxMin;
@@ -136,7 +136,7 @@ public:
 
     /// A moving 2 x 2 x 2 box of mass m at centre c and orientation q.
     WorldObject& addBox(const VECTOR& c, const QUAT& q = QUAT(), float m = 1.0f) {
-        objects.push_back(std::make_unique<WorldObject>(nullptr));
+        objects.push_back(std::make_unique<WorldObject>());
         WorldObject& box = *objects.back();
         box.model.boxMin = VECTOR(-kBoxHalf, -kBoxHalf, -kBoxHalf);
         box.model.boxMax = VECTOR(kBoxHalf, kBoxHalf, kBoxHalf);
@@ -151,7 +151,7 @@ public:
 
     /// A moving object whose model failed to load: an empty model and an empty shape.
     WorldObject& addEmpty(const VECTOR& c) {
-        objects.push_back(std::make_unique<WorldObject>(nullptr));
+        objects.push_back(std::make_unique<WorldObject>());
         WorldObject& o = *objects.back();
         o.model.boxMin = VECTOR(-kBoxHalf, -kBoxHalf, -kBoxHalf);
         o.model.boxMax = VECTOR(kBoxHalf, kBoxHalf, kBoxHalf);

@@ -8,8 +8,8 @@
 #include "TestSolids.h"
 #include "TestUtil.h"
 #include "core/RigidBody.h"
-#include "core/WorldObject.h"
 #include "geometry/Polyhedron.h"
+#include "geometry/WorldObject.h"
 
 namespace {
 
@@ -289,7 +289,7 @@ TEST(WorldObjectBounds, ModelBoxUnderThePoseWidenedByTheSkin) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WorldObject object(nullptr);
+        WorldObject object;
         object.model.boxMin = VECTOR(-0.5f, -0.5f, -0.5f);
         object.model.boxMax = VECTOR(0.5f, 0.5f, 0.5f);
         RigidBody body(&object);

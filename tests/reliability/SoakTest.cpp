@@ -28,7 +28,7 @@
 #include "collision/CollisionPools.h"
 #include "core/RigidBody.h"
 #include "core/World.h"
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 
 namespace {
 

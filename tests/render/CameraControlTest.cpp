@@ -7,9 +7,10 @@
 
 #include "TestUtil.h"
 #include "core/Transform.h"
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 #include "render/CameraControl.h"
 #include "render/Renderer.h"
+#include "render/Window.h"
 
 namespace {
 
@@ -122,7 +123,8 @@ TEST(CameraControl, ZoomMovesTowardsTheWorldOriginAndStopsShortOfItAndTheGround)
 }
 
 TEST(CameraControl, ControlCameraReAimsAtTheFocusOnlyWhenAskedOrMoved) {
-    Renderer renderer(nullptr);  // no window: the camera is plain state
+    Window window(nullptr);  // not open: the camera is plain state
+    Renderer renderer(window);
     const VECTOR eye(-26.0f, 51.4f, 30.0f);
     TRANSFORM start = lookAt(kStartEye, VECTOR(0, 0, 1), kOrigin);
     start.position = eye;
@@ -189,7 +191,7 @@ struct PickScene {
     std::vector<WorldObject*> objects;
 
     WorldObject* add(VECTOR min, VECTOR max) {
-        owned.push_back(std::make_unique<WorldObject>(nullptr));
+        owned.push_back(std::make_unique<WorldObject>());
         owned.back()->aabbMin = min;
         owned.back()->aabbMax = max;
         objects.push_back(owned.back().get());
@@ -234,7 +236,8 @@ TEST(Pick, SelectsTheNearestBoxAndOnTiesTheEarlierObject) {
 }
 
 TEST(Pick, WithoutAWindowSelectsNothing) {
-    Renderer renderer(nullptr);
+    Window window(nullptr);
+    Renderer renderer(window);
     PickScene s;
     WorldObject* o = s.add({-1, -1, -1}, {1, 1, 1});
     o->selected = true;

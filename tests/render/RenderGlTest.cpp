@@ -14,15 +14,16 @@
 #include <vector>
 
 #include "TestModels.h"
-#include "app/Application.h"
-#include "core/WorldObject.h"
 #include "geometry/PngLoader.h"
+#include "geometry/WorldObject.h"
 #include "render/GraphPanel.h"
+#include "render/InputHandler.h"
 #include "render/Light.h"
 #include "render/OverlayLayout.h"
 #include "render/Renderer.h"
 #include "render/SceneLights.h"
 #include "render/SelectionMark.h"
+#include "render/Window.h"
 
 namespace {
 
@@ -108,8 +109,9 @@ protected:
         if (std::getenv("DISPLAY") == nullptr) {
             return;
         }
-        renderer = new Renderer(nullptr);
-        windowOpened = renderer->createWindow(kWidth, kHeight, 32, false);
+        window = new Window(nullptr);
+        renderer = new Renderer(*window);
+        windowOpened = window->createWindow(kWidth, kHeight, 32, false);
         if (windowOpened) {
             // The application's one light: from (10, 10, 10) towards the origin.
             Light light;
@@ -125,6 +127,8 @@ protected:
     static void TearDownTestSuite() {
         delete renderer;
         renderer = nullptr;
+        delete window;
+        window = nullptr;
     }
 
     void SetUp() override {
@@ -173,21 +177,25 @@ protected:
         return m;
     }
 
+    static Window* window;
     static Renderer* renderer;
     static bool windowOpened;
 };
 
+Window* RendererGl::window = nullptr;
 Renderer* RendererGl::renderer = nullptr;
 bool RendererGl::windowOpened = false;
 
 /// Records the characters the renderer passes on.
-class RecordingApp : public Application {
+class RecordingApp final : public InputHandler {
 public:
-    void onChar(int ch) override { typed.push_back(ch); }
+    void onTypedChar(int ch) override { typed.push_back(ch); }
     void onHomeKey() override { ++homes; }
+    void onQuitRequest() override { ++quits; }
     int countOf(int ch) const { return static_cast<int>(std::count(typed.begin(), typed.end(), ch)); }
     std::vector<int> typed;
     int homes = 0;
+    int quits = 0;
 };
 
 /// Runs an xdotool command line; false when it fails.
@@ -196,7 +204,7 @@ bool xdotool(const std::string& args) {
 }
 
 /// Lets the window system deliver what the input device did.
-void pumpEvents(Renderer& r) {
+void pumpEvents(Window& r) {
     constexpr int kPasses = 20;
     constexpr useconds_t kPassMicroseconds = 10000;
     for (int i = 0; i < kPasses; ++i) {
@@ -208,8 +216,8 @@ void pumpEvents(Renderer& r) {
 }  // namespace
 
 TEST_F(RendererGl, WindowHasTheRequestedClientSizeAndAnEmptyFrameIsTheClearColour) {
-    EXPECT_EQ(renderer->width, kWidth);
-    EXPECT_EQ(renderer->height, kHeight);
+    EXPECT_EQ(window->width, kWidth);
+    EXPECT_EQ(window->height, kHeight);
     GLint depthBits = 0;
     glGetIntegerv(GL_DEPTH_BITS, &depthBits);
     EXPECT_GE(depthBits, kDepthBits);
@@ -225,7 +233,7 @@ TEST_F(RendererGl, WindowHasTheRequestedClientSizeAndAnEmptyFrameIsTheClearColou
 
 TEST_F(RendererGl, LitCubeCoversTheCentreAndNormalsAddWhiteArrows) {
     // Faces without a material are drawn in the default grey 0.5.
-    WorldObject cube(nullptr);
+    WorldObject cube;
     cube.model.meshes.push_back(cubeMesh(1.0f, nullptr));
 
     Frame solid = drawObject(cube);
@@ -259,7 +267,7 @@ TEST_F(RendererGl, LitCubeCoversTheCentreAndNormalsAddWhiteArrows) {
 }
 
 TEST_F(RendererGl, FillLightShowsTheShadowedSideAndLeavesTheLitSideAsItWas) {
-    WorldObject cube(nullptr);
+    WorldObject cube;
     cube.model.meshes.push_back(cubeMesh(1.0f, nullptr));
     const std::vector<Light> keyOnly = renderer->lights;
     const TRANSFORM litView = renderer->getCamera();
@@ -292,7 +300,7 @@ TEST_F(RendererGl, FillLightShowsTheShadowedSideAndLeavesTheLitSideAsItWas) {
 TEST_F(RendererGl, SelectionMarkIsDrawnAroundTheSelectedObjectInEveryViewMode) {
     const Rgb magenta{toByte(kSelectionColor[0]), toByte(kSelectionColor[1]), toByte(kSelectionColor[2])};
     Material white = whiteMaterial();
-    WorldObject cube(nullptr);
+    WorldObject cube;
     cube.model.meshes.push_back(cubeMesh(0.5f, &white));
     cubeShape(0.5f, cube.shape);
     cube.model.boxMin = VECTOR(-0.5f, -0.5f, -0.5f);
@@ -340,7 +348,7 @@ TEST_F(RendererGl, SelectionMarkIsDrawnAroundTheSelectedObjectInEveryViewMode) {
 
 TEST_F(RendererGl, WireAndExplodedViewsDifferFromTheSolidOne) {
     Material white = whiteMaterial();
-    WorldObject cube(nullptr);
+    WorldObject cube;
     cube.model.meshes.push_back(cubeMesh(1.0f, &white));
     cubeShape(1.0f, cube.shape);
 
@@ -375,7 +383,7 @@ TEST_F(RendererGl, TexturedCubeShowsTheTextureColours) {
     }
     Material textured = whiteMaterial();
     textured.texture = &texture;
-    WorldObject cube(nullptr);
+    WorldObject cube;
     cube.model.meshes.push_back(cubeMesh(1.0f, &textured));
 
     Frame f = drawObject(cube);
@@ -512,7 +520,7 @@ TEST_F(RendererGl, ScreenshotWritesThePresentedFrame) {
     renderer->drawOverlay("PAUSED", nullptr, 0);
     renderer->present();
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "arx_render_screenshot.png";
-    ASSERT_TRUE(renderer->saveScreenshot(path.c_str()));
+    ASSERT_TRUE(window->saveScreenshot(path.c_str()));
     int w = 0, h = 0;
     bool alpha = true;
     std::vector<unsigned char> pixels = loadPng(path.string(), w, h, alpha);
@@ -526,7 +534,7 @@ TEST_F(RendererGl, ScreenshotWritesThePresentedFrame) {
     EXPECT_TRUE(sameColour(shot.at(900, 100), kSky, 1));
 
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(renderer->saveScreenshot("/nonexistent-dir/shot.png"));
+    EXPECT_FALSE(window->saveScreenshot("/nonexistent-dir/shot.png"));
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find("/nonexistent-dir/shot.png"), std::string::npos);
@@ -537,19 +545,19 @@ TEST_F(RendererGl, RealPointerWheelAndKeyEventsReachTheInputFields) {
         GTEST_SKIP() << "xdotool is not installed";
     }
     RecordingApp app;
-    renderer->app = &app;
+    window->input = &app;
     int wx = 0, wy = 0;
-    glfwGetWindowPos(renderer->window, &wx, &wy);
-    const int wheelBefore = renderer->wheel;
+    glfwGetWindowPos(window->handle, &wx, &wy);
+    const int wheelBefore = window->wheel;
 
     // Two wheel notches away from the user, then a drag with the left button.
     ASSERT_TRUE(xdotool("mousemove " + std::to_string(wx + 100) + " " + std::to_string(wy + 50) +
                         " click 4 click 4 mousedown 1 mousemove " + std::to_string(wx + 120) + " " +
                         std::to_string(wy + 60)));
-    pumpEvents(*renderer);
+    pumpEvents(*window);
     int x = 0, y = 0, wheel = 0;
     bool left = false, right = true;
-    renderer->getMouse(x, y, wheel, left, right);
+    window->getMouse(x, y, wheel, left, right);
     EXPECT_EQ(x, 120);
     EXPECT_EQ(y, 60);
     EXPECT_EQ(wheel - wheelBefore, 240);
@@ -558,31 +566,27 @@ TEST_F(RendererGl, RealPointerWheelAndKeyEventsReachTheInputFields) {
 
     // The middle button, which orbits the camera.
     ASSERT_TRUE(xdotool("mouseup 1 mousedown 2"));
-    pumpEvents(*renderer);
-    EXPECT_TRUE(renderer->middleButton);
-    EXPECT_FALSE(renderer->leftButton);
+    pumpEvents(*window);
+    EXPECT_TRUE(window->middleButton);
+    EXPECT_FALSE(window->leftButton);
 
-    // F1 types 'h'; Home asks for the start view; R and N are the renderer's own; Esc quits.
+    // F1 types 'h'; Home asks for the start view; Esc asks to quit.
     ASSERT_TRUE(xdotool("mouseup 2 key F1 key c key Home key r key n"));
-    pumpEvents(*renderer);
-    EXPECT_FALSE(renderer->middleButton);
+    pumpEvents(*window);
+    EXPECT_FALSE(window->middleButton);
     EXPECT_EQ(app.homes, 1);
-    EXPECT_EQ(app.typed, (std::vector<int>{'h', 'c'}));
-    EXPECT_EQ(renderer->drawMode(), 1);
-    EXPECT_TRUE(renderer->showNormals);
-    EXPECT_FALSE(renderer->quitRequested);
+    EXPECT_EQ(app.typed, (std::vector<int>{'h', 'c', 'r', 'n'}));
+    EXPECT_EQ(app.quits, 0);
     ASSERT_TRUE(xdotool("key Escape"));
-    pumpEvents(*renderer);
-    EXPECT_TRUE(renderer->quitRequested);
+    pumpEvents(*window);
+    EXPECT_EQ(app.quits, 1);
 
     // Held past the auto-repeat delay, H still types once while W repeats.
     app.typed.clear();
     ASSERT_TRUE(xdotool("keydown h sleep 1.2 keyup h keydown w sleep 1.2 keyup w"));
-    pumpEvents(*renderer);
+    pumpEvents(*window);
     EXPECT_EQ(app.countOf('h'), 1);
     EXPECT_GT(app.countOf('w'), 1);
 
-    renderer->app = nullptr;
-    renderer->quitRequested = false;
-    renderer->showNormals = false;
+    window->input = nullptr;
 }

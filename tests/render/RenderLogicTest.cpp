@@ -1,4 +1,4 @@
-// The Renderer's arithmetic and event handling without a window: panel layout, text
+// The Window's event handling and the Renderer's arithmetic without an open window: panel layout, text
 // placement, debug primitive points, the model-view matrix, input conversion, character
 // commands, the no-op drawing of a windowless renderer, and the screenshot encoder.
 #include <GLFW/glfw3.h>
@@ -12,14 +12,15 @@
 #include <vector>
 
 #include "TestUtil.h"
-#include "app/Application.h"
-#include "core/WorldObject.h"
 #include "geometry/PngLoader.h"
+#include "geometry/WorldObject.h"
 #include "render/DebugGeometry.h"
+#include "render/InputHandler.h"
 #include "render/OverlayLayout.h"
 #include "render/PngWriter.h"
 #include "render/RenderMath.h"
 #include "render/Renderer.h"
+#include "render/Window.h"
 
 namespace {
 
@@ -29,12 +30,14 @@ VECTOR transformPoint(const Mat4& m, const VECTOR& p) {
 }
 
 /// Records the characters the renderer passes on.
-class RecordingApp : public Application {
+class RecordingApp final : public InputHandler {
 public:
-    void onChar(int ch) override { typed.push_back(ch); }
+    void onTypedChar(int ch) override { typed.push_back(ch); }
     void onHomeKey() override { ++homes; }
+    void onQuitRequest() override { ++quits; }
     std::vector<int> typed;
     int homes = 0;
+    int quits = 0;
 };
 
 }  // namespace
@@ -176,7 +179,8 @@ TEST(DebugGeometry, BoxEdgesAndPlaneCorners) {
 
 TEST(RenderMath, ModelViewLooksAlongTheCameraZAndComposesThePose) {
     TRANSFORM cam = lookAt(VECTOR(3, -5, 2), VECTOR(0, 0, 1), VECTOR(0, 1, 0));
-    Renderer r(nullptr);
+    Window w(nullptr);
+    Renderer r(w);
     r.setCamera(cam);
     // A point straight ahead of the eye lands on the view axis, in front of it (OpenGL looks
     // along -Z in eye space).
@@ -215,9 +219,9 @@ TEST(RenderMath, ShininessWheelAndCursorConversions) {
     }
 }
 
-TEST(RendererInput, CharacterCommandsAndKeys) {
+TEST(WindowInput, TypedCharactersAndKeys) {
     RecordingApp app;
-    Renderer r(&app);
+    Window r(&app);
 
     // Holding H toggles the help once: the repeats' characters are dropped.
     r.keyEvent(GLFW_KEY_H, GLFW_PRESS);
@@ -238,46 +242,50 @@ TEST(RendererInput, CharacterCommandsAndKeys) {
     // Characters outside the 8-bit code page are dropped; those inside are passed as its codes.
     r.charEvent(0x20AC);
     r.charEvent(0x4E00);
-    EXPECT_EQ(app.typed, (std::vector<int>{'h', 'H', 'h', 'w', 'w', 128}));
-
-    // R cycles solid, wire, exploded, solid; N toggles the normals; each asks for new lists.
-    app.typed.clear();
-    const int modes[] = {1, 2, 0};
-    for (int expected : modes) {
-        r.rebuildLists = false;
-        r.keyEvent(GLFW_KEY_R, GLFW_PRESS);
-        r.charEvent(expected == 1 ? 'r' : 'R');
-        EXPECT_EQ(r.drawMode(), expected);
-        EXPECT_TRUE(r.rebuildLists);
-    }
-    r.rebuildLists = false;
+    // R and N too: what they switch is the application's business.
+    r.charEvent('R');
     r.charEvent('n');
-    EXPECT_TRUE(r.showNormals);
-    EXPECT_TRUE(r.rebuildLists);
-    r.present();  // a rebuild lasts one frame
-    EXPECT_FALSE(r.rebuildLists);
-    r.charEvent('N');
-    EXPECT_FALSE(r.showNormals);
+    EXPECT_EQ(app.typed, (std::vector<int>{'h', 'H', 'h', 'w', 'w', 128, 'R', 'n'}));
 
     // Home asks for the camera's start view on its first press, and types nothing.
+    app.typed.clear();
     r.keyEvent(GLFW_KEY_HOME, GLFW_PRESS);
     r.keyEvent(GLFW_KEY_HOME, GLFW_REPEAT);
     r.keyEvent(GLFW_KEY_HOME, GLFW_RELEASE);
     EXPECT_EQ(app.homes, 1);
 
-    // Esc (a key without a character event) and the close request quit; the application sees
-    // none of these keys.
-    EXPECT_FALSE(r.quitRequested);
+    // Esc (a key without a character event) and the close request ask to quit, and type nothing.
+    EXPECT_EQ(app.quits, 0);
     r.keyEvent(GLFW_KEY_ESCAPE, GLFW_PRESS);
-    EXPECT_TRUE(r.quitRequested);
+    EXPECT_EQ(app.quits, 1);
+    r.closeEvent();
+    EXPECT_EQ(app.quits, 2);
     EXPECT_TRUE(app.typed.empty());
-    Renderer closed(&app);
-    closed.closeEvent();
-    EXPECT_TRUE(closed.quitRequested);
 }
 
-TEST(RendererInput, PointerButtonsAndWheelFields) {
-    Renderer r(nullptr);
+TEST(RendererView, DrawModeAndNormalsSwitchWithOneFrameOfNewLists) {
+    Window w(nullptr);
+    Renderer r(w);
+    // Solid, wire, exploded, solid.
+    const int modes[] = {1, 2, 0};
+    for (int expected : modes) {
+        r.rebuildLists = false;
+        r.nextViewMode();
+        EXPECT_EQ(r.drawMode(), expected);
+        EXPECT_TRUE(r.rebuildLists);
+    }
+    r.rebuildLists = false;
+    r.toggleNormals();
+    EXPECT_TRUE(r.showNormals);
+    EXPECT_TRUE(r.rebuildLists);
+    r.present();  // a rebuild lasts one frame
+    EXPECT_FALSE(r.rebuildLists);
+    r.toggleNormals();
+    EXPECT_FALSE(r.showNormals);
+}
+
+TEST(WindowInput, PointerButtonsAndWheelFields) {
+    Window r(nullptr);
     EXPECT_EQ(r.width, -1);
     EXPECT_EQ(r.height, -2);
     r.cursorEvent(-4.0, 1030.5);  // dragged outside the window: kept as is
@@ -305,7 +313,8 @@ TEST(RendererInput, PointerButtonsAndWheelFields) {
 }
 
 TEST(RendererHeadless, DrawingWithoutAWindowChangesNothing) {
-    Renderer r(nullptr);
+    Window w(nullptr);
+    Renderer r(w);
     EXPECT_FALSE(r.hasWindow());
     Texture texture;
     texture.width = 1;
@@ -330,18 +339,18 @@ TEST(RendererHeadless, DrawingWithoutAWindowChangesNothing) {
     r.drawText(0, 0, "Constraints: %i", 3);
     r.drawOverlay("PAUSED", nullptr, 0);
     r.drawCornerText(" 60.0 fps");
-    WorldObject selected(nullptr);
+    WorldObject selected;
     selected.model.boxMin = VECTOR(-1, -1, -1);
     selected.model.boxMax = VECTOR(1, 1, 1);
     r.drawSelectionMark(selected);
-    r.pollEvents();
+    w.pollEvents();
     r.present();
     EXPECT_EQ(mesh.displayList, 0);
     EXPECT_FALSE(texture.uploaded);
     VECTOR a, b;
     EXPECT_FALSE(r.pickRay(1, 1, a, b));
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(r.saveScreenshot("never-written.png"));
+    EXPECT_FALSE(w.saveScreenshot("never-written.png"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Cannot save the screenshot never-written.png: no window is open\n");
     EXPECT_FALSE(std::filesystem::exists("never-written.png"));

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/FrameClock.h"
+#include "app/FrameClock.h"
 
 TEST(FrameClock, ElapsedTimeIsClampedToTheStepRange) {
     struct ClampCase {

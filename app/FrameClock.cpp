@@ -1,4 +1,4 @@
-#include "core/FrameClock.h"
+#include "app/FrameClock.h"
 
 #include <chrono>
 

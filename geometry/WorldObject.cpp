@@ -1,4 +1,4 @@
-#include "core/WorldObject.h"
+#include "geometry/WorldObject.h"
 
 #include <algorithm>
 

@@ -1,6 +1,8 @@
 // WorldObject: one thing of a scene, a loaded model with its collision shape, its world
 // bounding box and a few display flags. Objects added by the application are paired
-// with one RigidBody (`body`, whose `owner` points back).
+// with one RigidBody (`body`, whose `owner` points back). It lives above core, beside the
+// model and shape it ties together, so that the collision managers and the renderer can both
+// use it.
 #pragma once
 
 #include <string>
@@ -9,7 +11,6 @@
 #include "geometry/Model.h"
 #include "geometry/Polyhedron.h"
 
-class Application;
 class DebugDraw;
 class ResourceRegistry;
 class RigidBody;
@@ -20,7 +21,7 @@ inline constexpr float kBoundsMargin = 0.15f;
 
 class WorldObject {
 public:
-    explicit WorldObject(Application* app) : app(app) {}
+    WorldObject() = default;
     WorldObject(const WorldObject&) = delete;
     WorldObject& operator=(const WorldObject&) = delete;
 
@@ -45,7 +46,6 @@ public:
     bool selected = false;                  // chosen with the mouse
     bool visible = true;                    // drawn
     bool isStatic = false;                  // scenery added as static (the terrain)
-    Application* app;                       // the owning application
     Model model;                            // meshes and materials as loaded
     std::string name;                       // model path, e.g. "assets\\box.3ds"
     RigidBody* body = nullptr;              // set when the body is created
@@ -57,6 +57,11 @@ public:
     int sweepSlot = -1;                     // place in the broad phase's open intervals
     TRANSFORM spawnTransform;               // pose restored by a scene reset
     Polyhedron shape;                       // collision geometry
+    // The broad phase orders the pairs it finds by a hash of the objects' addresses, and the
+    // scene stores its objects side by side, so the size of an object decides that order and with
+    // it the simulated results. This slot keeps the size the object had when it still pointed to
+    // its application, and with it every result, until that hash stops depending on addresses.
+    void* reservedSlot = nullptr;
 
     virtual ~WorldObject() = default;
 };
