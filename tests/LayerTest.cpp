@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -66,9 +66,38 @@ std::string allowedList(const std::string& folder) {
     return list.empty() ? "nothing else" : list;
 }
 
+/// An include directive's opening delimiter ('<' or '"') and the name it gives.
+struct Include {
+    char delimiter;
+    std::string name;
+};
+
+/// The include a line makes, however it is spaced ("  #  include <x>"), or none. Read by hand:
+/// std::regex trips GCC's uninitialised-use warning in the sanitizer build.
+std::optional<Include> includeOf(const std::string& line) {
+    size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos || line[i] != '#') {
+        return std::nullopt;
+    }
+    i = line.find_first_not_of(" \t", i + 1);
+    const std::string keyword = "include";
+    if (i == std::string::npos || line.compare(i, keyword.size(), keyword) != 0) {
+        return std::nullopt;
+    }
+    i = line.find_first_not_of(" \t", i + keyword.size());
+    if (i == std::string::npos || (line[i] != '<' && line[i] != '"')) {
+        return std::nullopt;
+    }
+    const char close = line[i] == '<' ? '>' : '"';
+    const size_t end = line.find(close, i + 1);
+    if (end == std::string::npos || end == i + 1) {
+        return std::nullopt;
+    }
+    return Include{line[i], line.substr(i + 1, end - i - 1)};
+}
+
 /// One line per include of the tree under root that goes against the table.
 std::vector<std::string> layerViolations(const fs::path& root) {
-    static const std::regex includeLine(R"(^\s*#\s*include\s*([<"])([^">]+)[">])");
     std::vector<std::string> found;
     for (const auto& [folder, mayUse] : kMayUse) {
         if (!fs::is_directory(root / folder)) {
@@ -82,14 +111,14 @@ std::vector<std::string> layerViolations(const fs::path& root) {
             std::ifstream in(file);
             std::string line;
             for (int number = 1; std::getline(in, line); ++number) {
-                std::smatch m;
-                if (!std::regex_search(line, m, includeLine)) {
+                const std::optional<Include> include = includeOf(line);
+                if (!include) {
                     continue;
                 }
-                const std::string name = m[2];
+                const std::string& name = include->name;
                 const std::string where = file.lexically_relative(root).string() + ":" +
                                           std::to_string(number) + " includes " + name;
-                if (m[1] == "<") {
+                if (include->delimiter == '<') {
                     for (const char* prefix : kWindowHeaders) {
                         if (kEngine.contains(folder) && name.starts_with(prefix)) {
                             found.push_back(where + ": the engine includes no GL or window header");
