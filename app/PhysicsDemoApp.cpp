@@ -257,10 +257,6 @@ const WorldObject* PhysicsDemoApp::fallenObject() const {
     return nullptr;
 }
 
-void PhysicsDemoApp::draw(float dt) {
-    ZQSimApp::draw(dt);
-}
-
 void PhysicsDemoApp::onChar(int ch) {
     if (ch == 'h' || ch == 'H') {
         showHelp = !showHelp;

@@ -42,7 +42,6 @@ public:
     WorldObject* addObject(const char* path, float mass, const VECTOR& position, bool fixed, bool dynamic);
 
     void update(float dt) override;
-    void draw(float dt) override;
     void onChar(int ch) override;
     void reset() override;
     void initDisplay() override;

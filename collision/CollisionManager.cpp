@@ -110,11 +110,10 @@ CollisionPair* CollisionManager::findPair(const WorldObject* objectA, const Worl
     return nullptr;
 }
 
-void CollisionManager::prunePairs(bool paused) {
+void CollisionManager::prunePairs() {
     // Dead constraints leave the slots whether or not the simulation is paused: a single
     // step commits and gives them back to their pools, and the paused frames after it still
     // add static contacts, which must never meet a slot naming a released constraint.
-    (void)paused;
     // Pairs leave their objects' lists here: the hint of findPair may name one of them.
     touchHint = nullptr;
     CollisionPair** link = &pairs;
@@ -131,12 +130,10 @@ void CollisionManager::prunePairs(bool paused) {
         pair->resetPair();
         pair->dropDeadConstraints();
         if (pair->convexTester != nullptr) {
-            pair->convexTester->onRelease();
             pools.convexTesters.release(pair->convexTester);
             pair->convexTester = nullptr;
         }
         if (pair->staticTester != nullptr) {
-            pair->staticTester->onRelease();
             pools.staticTesters.release(pair->staticTester);
             pair->staticTester = nullptr;
         }
@@ -147,8 +144,8 @@ void CollisionManager::prunePairs(bool paused) {
 void CollisionManager::removeAllPairs() {
     // The first pass drops the unconfirmed pairs and clears the marks of the others; the
     // second drops the rest.
-    prunePairs(false);
-    prunePairs(false);
+    prunePairs();
+    prunePairs();
 }
 
 void CollisionManager::updateAll(DebugDraw* renderer, World& world, float dt, bool paused, bool showDetails) {
@@ -207,17 +204,14 @@ bool CollisionManager::addContact(World& world, CollisionPair& pair, const VECTO
 
     RigidBody* bodyA = pair.objectA->body;
     RigidBody* bodyB = pair.objectB->body;
-    contact->onAcquire();
     contact->init(bodyA, bodyB, pointA, normalA, pointB, normalB, restitution);
 
     VECTOR t1A = firstTangent(normalA);
     VECTOR t1B = firstTangent(normalB);
-    friction1->onAcquire();
     friction1->init(*contact, t1A, t1B, kFriction, world.gravity);
 
     VECTOR t2A = cross(t1A, normalA);
     VECTOR t2B = cross(t1B, normalB);
-    friction2->onAcquire();
     friction2->init(*contact, t2A, t2B, kFriction, world.gravity);
 
     world.addConstraint(contact);
@@ -249,7 +243,6 @@ void CollisionManager::reclaimConstraints() {
     while (f != nullptr) {
         FrictionConstraint* next = f->poolNext;
         if (!f->isAlive()) {
-            f->onRelease();
             pools.frictions.release(f);
         }
         f = next;
@@ -258,7 +251,6 @@ void CollisionManager::reclaimConstraints() {
     while (c != nullptr) {
         ContactConstraint* next = c->poolNext;
         if (!c->isAlive()) {
-            c->onRelease();
             pools.contacts.release(c);
         }
         c = next;

@@ -60,7 +60,7 @@ public:
     CollisionPair* findPair(const WorldObject* objectA, const WorldObject* objectB) const;
     /// Clears dead constraint slots, keeps the pairs confirmed this frame and drops the others
     /// with their testers.
-    void prunePairs(bool paused);
+    void prunePairs();
     /// Tests every pair and counts them; draws details of pairs with a selected object.
     void updateAll(DebugDraw* renderer, World& world, float dt, bool paused, bool showDetails);
     /// Turns one contact (world points and normals, normalB = -normalA) into constraints in a

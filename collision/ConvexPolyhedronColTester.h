@@ -41,10 +41,6 @@ public:
     /// Steps of Continue after which a search is reported as cycling (steps).
     static constexpr int kCycleReportSteps = 200;
 
-    /// Called by the pool's user right after taking the tester; nothing to do.
-    virtual void onAcquire() {}
-    /// Called by the pool's user right before giving the tester back; nothing to do.
-    virtual void onRelease() {}
     virtual ~ConvexPolyhedronColTester() = default;
 
     /// Stores the two shapes and starts both sides at vertex 0. When either shape has no

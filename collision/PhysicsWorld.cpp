@@ -54,9 +54,9 @@ void PhysicsWorld::step(float dt, bool paused, bool showCollisionDetails, DebugD
 
     // Broad phases on the predicted poses; pairs not confirmed this frame are dropped.
     movingManager.broadPhase(objects);
-    movingManager.prunePairs(paused);
+    movingManager.prunePairs();
     staticManager.broadPhase(objects);
-    staticManager.prunePairs(paused);
+    staticManager.prunePairs();
     Clock::time_point t2 = Clock::now();
 
     // Narrow phases: contacts found now are solved from the next step on.

@@ -35,7 +35,6 @@ bool PolyhedronCollisionManager::onNewPair(CollisionPair& pair, WorldObject* obj
     if (tester == nullptr) {
         return false;
     }
-    tester->onAcquire();
     pair.convexTester = tester;
     tester->setPolyhedra(&objectA->shape, &objectB->shape);
     return true;

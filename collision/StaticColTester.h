@@ -68,11 +68,6 @@ public:
     /// Skin of the moving shape: its inner vertices are tested this far out towards a face (m).
     static constexpr float kSkin = 0.15f;
 
-    /// The pool's user calls it right after taking the tester; nothing to do.
-    virtual void onAcquire() {}
-    /// The pool's user calls it right before giving the tester back; nothing to do.
-    virtual void onRelease() {}
-
     void setShapes(const Polyhedron* staticShape, const Polyhedron* movingShape);
     /// Tests the moving shape (at its pose) against the terrain faces and edges near the box
     /// (world frame). True when a vertex lies below a face inside it; the outputs then hold

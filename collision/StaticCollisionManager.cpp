@@ -96,7 +96,6 @@ bool StaticCollisionManager::onNewPair(CollisionPair& pair, WorldObject* objectA
     if (tester == nullptr) {
         return false;
     }
-    tester->onAcquire();
     pair.staticTester = tester;
     tester->setShapes(&objectA->shape, &objectB->shape);
     tester->node = octreeRoot.get();

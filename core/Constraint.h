@@ -42,10 +42,6 @@ public:
 
     /// Identifies the kind: distance 1, contact 2, friction 3, wheel 4, hinge 5.
     virtual int getType() const { return 0; }
-    /// Called by the pool's user right after an object is taken.
-    virtual void onAcquire() {}
-    /// Called by the pool's user right before an object is returned.
-    virtual void onRelease() {}
     /// Debug details, drawn for constraints of a selected body.
     virtual void drawDetails() {}
     /// Drawn for every constraint every frame.

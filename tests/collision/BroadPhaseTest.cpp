@@ -209,7 +209,7 @@ TEST(PolyhedronCollisionManager, BroadPhasePairsMatchBruteForceOverlaps) {
                                  t.orientation.w / len);
         }
         manager->broadPhase(s.physics->objects);
-        manager->prunePairs(false);
+        manager->prunePairs();
 
         PairSet found;
         for (CollisionPair* p = manager->pairs; p != nullptr; p = p->nextInManager) {
@@ -242,7 +242,7 @@ TEST(PolyhedronCollisionManager, ObjectsBeyondItsLimitAndEmptyShapesGetNoPair) {
         s.addBox(VECTOR(0.1f * static_cast<float>(i), 0, 0));
     }
     manager->broadPhase(s.physics->objects);
-    manager->prunePairs(false);
+    manager->prunePairs();
     std::set<const WorldObject*> seen;
     int pairs = 0;
     for (CollisionPair* p = manager->pairs; p != nullptr; p = p->nextInManager) {

@@ -43,11 +43,11 @@ struct Fixture {
         return objects.back().get();
     }
     /// Touches the given pairs as one frame's broad phase and prunes.
-    void frame(const std::vector<std::pair<WorldObject*, WorldObject*>>& touched, bool paused = false) {
+    void frame(const std::vector<std::pair<WorldObject*, WorldObject*>>& touched) {
         for (const auto& [a, b] : touched) {
             manager.touchPair(a, b);
         }
-        manager.prunePairs(paused);
+        manager.prunePairs();
     }
     int pairCount() const {
         int n = 0;
@@ -312,8 +312,9 @@ TEST(CollisionManager, StepThenPausedFramesNeverReuseAReleasedSlot) {
     f.manager.reclaimConstraints();
     ASSERT_TRUE(freeElements(f.pools.contacts).count(drifted));
 
-    // Paused frame: the prune clears the dead slot before anything is acquired again.
-    f.frame({{a, b}, {a, c}}, true);
+    // A frame (paused or not, the prune is the same): the prune clears the dead slot before
+    // anything is acquired again.
+    f.frame({{a, b}, {a, c}});
     EXPECT_EQ(first->contacts[5], nullptr);
     EXPECT_EQ(first->frictions1[5], nullptr);
     EXPECT_EQ(first->frictions2[5], nullptr);

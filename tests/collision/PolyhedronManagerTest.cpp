@@ -26,7 +26,7 @@ struct TwoBoxes {
     /// One collision frame on the current predicted poses.
     CollisionPair& frame(bool paused) {
         manager().broadPhase(s.physics->objects);
-        manager().prunePairs(paused);
+        manager().prunePairs();
         manager().updateAll(nullptr, s.physics->world, 1.0f / 60.0f, paused, false);
         EXPECT_NE(manager().pairs, nullptr);
         return *manager().pairs;

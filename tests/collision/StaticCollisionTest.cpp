@@ -61,7 +61,7 @@ struct StaticFixture {
     StaticColTester& tester() {
         s.physics->movingManager.broadPhase(s.physics->objects);
         manager().broadPhase(s.physics->objects);
-        manager().prunePairs(false);
+        manager().prunePairs();
         EXPECT_NE(manager().pairs, nullptr);
         return *manager().pairs->staticTester;
     }
