@@ -24,10 +24,22 @@ constexpr float kGoodTextColour[3] = {0.0f, 0.4f, 0.0f};
 /// model's radius.
 constexpr float kMarkerPerRadius = 0.03f;
 
-/// "8 v 18 e 12 f"
-void formatCounts(char* out, size_t size, const ShapeCounts& c) {
-    std::snprintf(out, size, "%i v %i e %i f", c.vertices, c.edges, c.faces);
-}
+/// The counts of each build stage as text, "8 v 18 e 12 f".
+struct StageTexts {
+    explicit StageTexts(const BuildStages& s) {
+        format(welded, s.welded);
+        format(cleaned, s.cleaned);
+        format(shrunk, s.shrunk);
+    }
+    char welded[48];
+    char cleaned[48];
+    char shrunk[48];
+
+private:
+    static void format(char (&out)[48], const ShapeCounts& c) {
+        std::snprintf(out, sizeof out, "%i v %i e %i f", c.vertices, c.edges, c.faces);
+    }
+};
 
 }  // namespace
 
@@ -73,14 +85,9 @@ void ConvexViewerApp::createScene() {
             pose.position = (object->model.boxMin + object->model.boxMax) * -0.5f;
             object->setPose(pose);
         }
-        char welded[48];
-        char cleaned[48];
-        char shrunk[48];
-        formatCounts(welded, sizeof welded, model.stages.welded);
-        formatCounts(cleaned, sizeof cleaned, model.stages.cleaned);
-        formatCounts(shrunk, sizeof shrunk, model.stages.shrunk);
-        consolePrint(ConsoleLevel::Info, "%s: welded %s, cleaned %s, shrunk %s: %s\n", path.c_str(), welded,
-                     cleaned, shrunk, model.check.text.c_str());
+        const StageTexts counts(model.stages);
+        consolePrint(ConsoleLevel::Info, "%s: welded %s, cleaned %s, shrunk %s: %s\n", path.c_str(), counts.welded,
+                     counts.cleaned, counts.shrunk, model.check.text.c_str());
         if (!model.check.closedConvex()) {
             consolePrint(ConsoleLevel::Warning, "arx-demo: warning: %s: not a closed convex shape: %s\n", path.c_str(),
                          model.check.text.c_str());
@@ -167,16 +174,12 @@ void ConvexViewerApp::present(float dt) {
     Renderer& r = *renderer;
     if (!models.empty()) {
         const UserModel& m = models[static_cast<size_t>(shown)];
-        char welded[48];
-        char cleaned[48];
-        char shrunk[48];
-        formatCounts(welded, sizeof welded, m.stages.welded);
-        formatCounts(cleaned, sizeof cleaned, m.stages.cleaned);
-        formatCounts(shrunk, sizeof shrunk, m.stages.shrunk);
+        const StageTexts counts(m.stages);
         r.setColor(kTextColour[0], kTextColour[1], kTextColour[2]);
         r.drawText(0, kInfoLineY[0], "%s  (model %i of %i)", m.file.c_str(), shown + 1,
                    static_cast<int>(models.size()));
-        r.drawText(0, kInfoLineY[1], "welded %s > cleaned %s > shrunk %s", welded, cleaned, shrunk);
+        r.drawText(0, kInfoLineY[1], "welded %s > cleaned %s > shrunk %s", counts.welded, counts.cleaned,
+                   counts.shrunk);
         const int picked = m.object->shape.debugIndex;
         if (picked >= 0 && picked < static_cast<int>(m.object->shape.edges.size())) {
             r.drawText(0, kInfoLineY[3], "debug edge %i (q / w)", picked);

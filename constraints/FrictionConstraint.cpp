@@ -16,13 +16,17 @@ void FrictionConstraint::init(RigidBody* a, RigidBody* b, const VECTOR& pointA, 
     tangentB = toLocalDirection(b->newTransform, tB);
     normalA = toLocalDirection(a->newTransform, nA);
     normalB = toLocalDirection(b->newTransform, nB);
+    resetLoad(mu, g);
+    contact = nullptr;
+}
+
+void FrictionConstraint::resetLoad(float mu, const VECTOR& g) {
     loaded = false;
     supportIsA = true;
     bound = 0.0f;
     contactCount = 0;
     gravity = g;
     friction = mu;
-    contact = nullptr;
 }
 
 void FrictionConstraint::init(ContactConstraint& c, const VECTOR& tA, const VECTOR& tB, float mu,
@@ -36,12 +40,7 @@ void FrictionConstraint::init(ContactConstraint& c, const VECTOR& tA, const VECT
     tangentB = toLocalDirection(bodyB->newTransform, tB);
     normalA = c.normalA;
     normalB = c.normalB;
-    loaded = false;
-    supportIsA = true;
-    bound = 0.0f;
-    contactCount = 0;
-    gravity = g;
-    friction = mu;
+    resetLoad(mu, g);
     parent = &c;
     contact = &c;
 }

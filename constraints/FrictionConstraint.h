@@ -77,6 +77,8 @@ class FrictionConstraint final : public Constraint {
     FrictionConstraint* poolPrev = nullptr;  // by the pool
 
   private:
+    /// Both inits' start of a contact's life: no load yet, coefficient mu, gravity g.
+    void resetLoad(float mu, const VECTOR& g);
     /// The row from the offsets rA, rB and the supporting body's tangent t.
     static void rowFrom(const VECTOR& rA, const VECTOR& rB, const VECTOR& t, JacobianRow& out);
 };
