@@ -38,7 +38,13 @@ float Constraint::effectiveMass(const JacobianRow& row, VECTOR& inertiaAngA, VEC
 }
 
 void Constraint::clampImpulse(float& accumulated, int row) const {
-    accumulated = clampToBounds(accumulated, impulseBounds(row));
+    const ImpulseBounds bounds = impulseBounds(row);
+    if (accumulated < bounds.lower) {
+        accumulated = bounds.lower;
+    }
+    if (accumulated > bounds.upper) {
+        accumulated = bounds.upper;
+    }
 }
 
 void Constraint::prepareRows(StepRows& rows, float dt) {

@@ -1,7 +1,5 @@
 #include "core/Solver.h"
 
-#include <cmath>
-
 #include "core/Constraint.h"
 #include "core/RigidBody.h"
 #include "core/StepRows.h"
@@ -12,20 +10,16 @@ namespace {
 /// time on one thread, and a buffer this size belongs in static storage, not on a stack.
 StepRows stepRows;
 
-bool exceedsTolerance(float delta) {
-    return std::fabs(static_cast<double>(delta)) > static_cast<double>(kSolverTolerance);
-}
-
 /// One pass over every row in the solving order; true when some row's impulse changed by more than the
-/// tolerance (the unclamped change, so a row held at its bound keeps the passes going).
-bool solvePass(StepRows& step) {
-    bool changed = false;
-    for (int i = 0; i < step.rowCount; ++i) {
-        if (exceedsTolerance(visitRow(step.rows[step.order[i]], step.bodies))) {
-            changed = true;
-        }
+/// tolerance (the unclamped change, so a row held at its bound keeps the passes going). Where the
+/// processor has AVX the same operations take its three-operand encoding, which spares most of the
+/// register copies of the two-operand one; the arithmetic is the same, bit for bit.
+[[gnu::target_clones("avx", "default")]] bool solvePass(StepRows& step) {
+    LaneMask changed = {};
+    for (int i = 0; i < step.batchCount; ++i) {
+        changed |= visitRows(step.batches[step.order[i]], step.bodies, kSolverTolerance);
     }
-    return changed;
+    return (changed[0] | changed[1] | changed[2] | changed[3]) != 0;
 }
 
 }  // namespace
@@ -55,7 +49,7 @@ int solve(const VECTOR& gravity, float dt, RigidBody* const* bodies, int bodyCou
     for (int i = 0; i < constraintCount; ++i) {
         constraints[i]->prepareRows(stepRows, dt);
     }
-    stepRows.orderByDependency();
+    stepRows.orderByLevel();
     // Passes until nothing changes or the pass limit.
     int passes = 0;
     bool changed = true;

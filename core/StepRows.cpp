@@ -4,9 +4,29 @@
 
 #include "core/RigidBody.h"
 
+namespace {
+
+/// A batch whose lanes hold no row: each reads the resting entry, writes the scratch entry and
+/// has zero J, mass and bounds.
+RowBatch emptyBatch(int restingEntry, int scratchEntry) {
+    RowBatch b = {};
+    for (int k = 0; k < kLaneCount; ++k) {
+        b.readA[k] = restingEntry;
+        b.readB[k] = restingEntry;
+        b.writeA[k] = scratchEntry;
+        b.writeB[k] = scratchEntry;
+    }
+    return b;
+}
+
+}  // namespace
+
 void StepRows::begin(RigidBody* const* list, int count) {
     rowCount = 0;
+    batchCount = 0;
+    levelCount = 0;
     bodyCount = 0;
+    bodies[kRestingEntry] = StepBody{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f};
     for (int i = 0; i < count; ++i) {
         indexOf(list[i]);
     }
@@ -25,20 +45,38 @@ int StepRows::indexOf(RigidBody* b) {
     i = bodyCount++;
     owners[i] = b;
     b->stepIndex = i;
-    StepBody& s = bodies[i];
     const VECTOR& v = b->newLinearVelocity;
     const VECTOR& w = b->newAngularVelocity;
-    s.x = LanePair{v.x, w.x};
-    s.y = LanePair{v.y, w.y};
-    s.z = LanePair{v.z, w.z};
-    s.mass = b->mass;
+    const float inverse = 1.0f / b->mass;
+    bodies[i] = StepBody{v.x, w.x, v.y, w.y, v.z, w.z, b->mass, inverse};
+    fixed[i] = b->fixed;
     // 1/m is exact when it times m is 1 exactly (a product of two floats is exact in double)
     // and it is a normal float.
-    s.inverseMass = 1.0f / b->mass;
-    s.exactInverse = std::isnormal(s.inverseMass) &&
-                     static_cast<double>(s.inverseMass) * static_cast<double>(b->mass) == 1.0;
-    s.fixed = b->fixed;
+    exactInverse[i] = std::isnormal(inverse) && static_cast<double>(inverse) * static_cast<double>(b->mass) == 1.0;
+    nextLevel[i] = 0;
     return i;
+}
+
+int StepRows::batchOfLevel(int level) {
+    if (level < levelCount && lanesUsed[openBatch[level]] < kLaneCount) {
+        return openBatch[level];
+    }
+    if (batchCount == kMaxBatches) {
+        return -1;
+    }
+    static const RowBatch kEmpty = emptyBatch(kRestingEntry, kScratchEntry);
+    const int n = batchCount++;
+    batches[n] = kEmpty;
+    levelOf[n] = level;
+    lanesUsed[n] = 0;
+    for (int k = 0; k < kLaneCount; ++k) {
+        impulseOf[n * kLaneCount + k] = nullptr;
+    }
+    if (level == levelCount) {
+        ++levelCount;
+    }
+    openBatch[level] = n;
+    return n;
 }
 
 bool StepRows::add(Constraint& c, int j, const JacobianRow& row, float bias, const ImpulseBounds& bounds) {
@@ -50,98 +88,97 @@ bool StepRows::add(Constraint& c, int j, const JacobianRow& row, float bias, con
     if (a < 0 || b < 0) {
         return false;
     }
-    impulseOf[rowCount] = &c.impulses[j];
-    StepRow& r = rows[rowCount++];
+    // The row's level: one past the last level of an earlier row on either of its moving
+    // bodies, so that the rows of one level touch distinct moving bodies.
+    const bool movesA = !fixed[a];
+    const bool movesB = !fixed[b];
+    int level = 0;
+    if (movesA && nextLevel[a] > level) {
+        level = nextLevel[a];
+    }
+    if (movesB && nextLevel[b] > level) {
+        level = nextLevel[b];
+    }
+    const int n = batchOfLevel(level);
+    if (n < 0) {
+        return false;
+    }
+    if (movesA) {
+        nextLevel[a] = level + 1;
+    }
+    if (movesB) {
+        nextLevel[b] = level + 1;
+    }
+    const int k = lanesUsed[n]++;
+    laneOfRow[rowCount++] = n * kLaneCount + k;
+    impulseOf[n * kLaneCount + k] = &c.impulses[j];
+
+    RowBatch& batch = batches[n];
     VECTOR inertiaAngA;
     VECTOR inertiaAngB;
-    r.mass = c.effectiveMass(row, inertiaAngA, inertiaAngB);
-    r.jA[0] = LanePair{row.linA.x, row.angA.x};
-    r.jA[1] = LanePair{row.linA.y, row.angA.y};
-    r.jA[2] = LanePair{row.linA.z, row.angA.z};
-    r.jB[0] = LanePair{row.linB.x, row.angB.x};
-    r.jB[1] = LanePair{row.linB.y, row.angB.y};
-    r.jB[2] = LanePair{row.linB.z, row.angB.z};
-    r.kA[0] = LanePair{row.linA.x, inertiaAngA.x};
-    r.kA[1] = LanePair{row.linA.y, inertiaAngA.y};
-    r.kA[2] = LanePair{row.linA.z, inertiaAngA.z};
-    r.kB[0] = LanePair{row.linB.x, inertiaAngB.x};
-    r.kB[1] = LanePair{row.linB.y, inertiaAngB.y};
-    r.kB[2] = LanePair{row.linB.z, inertiaAngB.z};
-    r.bias = bias;
-    r.lower = bounds.lower;
-    r.upper = bounds.upper;
-    r.accumulated = 0.0f;
-    r.bodyA = a;
-    r.bodyB = b;
+    batch.mass[k] = c.effectiveMass(row, inertiaAngA, inertiaAngB);
+    const auto put = [k](Lanes (&lanes)[3], const VECTOR& v) {
+        lanes[0][k] = v.x;
+        lanes[1][k] = v.y;
+        lanes[2][k] = v.z;
+    };
+    put(batch.linA, row.linA);
+    put(batch.angA, row.angA);
+    put(batch.linB, row.linB);
+    put(batch.angB, row.angB);
+    put(batch.inertiaAngA, inertiaAngA);
+    put(batch.inertiaAngB, inertiaAngB);
+    batch.bias[k] = bias;
+    batch.lower[k] = bounds.lower;
+    batch.upper[k] = bounds.upper;
+    batch.readA[k] = a;
+    batch.readB[k] = b;
+    batch.writeA[k] = movesA ? a : kScratchEntry;
+    batch.writeB[k] = movesB ? b : kScratchEntry;
+    const bool own = a == b && movesA;
+    batch.selfJoined[k] = own ? -1 : 0;
+    batch.anySelfJoined = batch.anySelfJoined || own;
+    // A fixed body's share is thrown away, so only the moving ones decide.
+    batch.divides = batch.divides || (movesA && !exactInverse[a]) || (movesB && !exactInverse[b]);
     return true;
 }
 
-void StepRows::orderByDependency() {
-    // A visit reads and writes the velocities of its two bodies and its own P, nothing else,
-    // and a fixed body's velocities never change. So the rows that share no moving body
-    // commute: any order that keeps, for every moving body, its rows in their list order gives
-    // every visit the same inputs, hence the same results bit for bit. In list order the rows
-    // of one contact and of one pair follow each other, each waiting for the velocities the
-    // last one wrote; grouped by level (a row's level is one past the last level of a row
-    // before it on either moving body), the rows of one level touch distinct moving bodies
-    // and the processor can work on many at once.
-    for (int i = 0; i < bodyCount; ++i) {
-        nextLevel[i] = 0;
-    }
-    int levels = 0;
-    for (int i = 0; i < rowCount; ++i) {
-        const StepRow& r = rows[i];
-        const bool movesA = !bodies[r.bodyA].fixed;
-        const bool movesB = !bodies[r.bodyB].fixed;
-        int level = 0;
-        if (movesA && nextLevel[r.bodyA] > level) {
-            level = nextLevel[r.bodyA];
-        }
-        if (movesB && nextLevel[r.bodyB] > level) {
-            level = nextLevel[r.bodyB];
-        }
-        levelOf[i] = level;
-        if (movesA) {
-            nextLevel[r.bodyA] = level + 1;
-        }
-        if (movesB) {
-            nextLevel[r.bodyB] = level + 1;
-        }
-        if (level + 1 > levels) {
-            levels = level + 1;
-        }
-    }
-    // Counting sort by level, list order kept within a level.
-    for (int l = 0; l <= levels; ++l) {
+void StepRows::orderByLevel() {
+    // Counting sort of the batches by level, the order made kept within a level.
+    for (int l = 0; l <= levelCount; ++l) {
         levelStart[l] = 0;
     }
-    for (int i = 0; i < rowCount; ++i) {
-        ++levelStart[levelOf[i] + 1];
+    for (int n = 0; n < batchCount; ++n) {
+        ++levelStart[levelOf[n] + 1];
     }
-    for (int l = 0; l < levels; ++l) {
+    for (int l = 0; l < levelCount; ++l) {
         levelStart[l + 1] += levelStart[l];
     }
-    for (int i = 0; i < rowCount; ++i) {
-        order[levelStart[levelOf[i]]++] = i;
+    for (int n = 0; n < batchCount; ++n) {
+        order[levelStart[levelOf[n]]++] = n;
     }
 }
 
 void StepRows::end() {
     for (int i = 0; i < bodyCount; ++i) {
         const StepBody& s = bodies[i];
-        owners[i]->newLinearVelocity = VECTOR(s.x[0], s.y[0], s.z[0]);
-        owners[i]->newAngularVelocity = VECTOR(s.x[1], s.y[1], s.z[1]);
+        owners[i]->newLinearVelocity = VECTOR(s.vx, s.vy, s.vz);
+        owners[i]->newAngularVelocity = VECTOR(s.wx, s.wy, s.wz);
     }
     for (int i = 0; i < rowCount; ++i) {
-        *impulseOf[i] = rows[i].accumulated;
+        const int n = laneOfRow[i] / kLaneCount;
+        const int k = laneOfRow[i] % kLaneCount;
+        *impulseOf[laneOfRow[i]] = batches[n].accumulated[k];
     }
 }
 
-JacobianRow StepRow::jacobian() const {
+JacobianRow StepRows::jacobian(int i) const {
+    const RowBatch& b = batches[laneOfRow[i] / kLaneCount];
+    const int k = laneOfRow[i] % kLaneCount;
     JacobianRow j;
-    j.linA = VECTOR(jA[0][0], jA[1][0], jA[2][0]);
-    j.angA = VECTOR(jA[0][1], jA[1][1], jA[2][1]);
-    j.linB = VECTOR(jB[0][0], jB[1][0], jB[2][0]);
-    j.angB = VECTOR(jB[0][1], jB[1][1], jB[2][1]);
+    j.linA = VECTOR(b.linA[0][k], b.linA[1][k], b.linA[2][k]);
+    j.angA = VECTOR(b.angA[0][k], b.angA[1][k], b.angA[2][k]);
+    j.linB = VECTOR(b.linB[0][k], b.linB[1][k], b.linB[2][k]);
+    j.angB = VECTOR(b.angB[0][k], b.angB[1][k], b.angB[2][k]);
     return j;
 }

@@ -320,13 +320,13 @@ TEST(FrictionConstraint, RowAndLoadOnItsContactAreItsOwnBitForBit) {
         contact.update();
         first.prepareRows(rows, kDt);
         second.prepareRows(rows, kDt);
-        rows.orderByDependency();
+        rows.orderByLevel();
         ASSERT_EQ(rows.rowCount, 2);
         JacobianRow own;
         first.getRow(0, own);
-        EXPECT_TRUE(sameRow(rows.rows[0].jacobian(), own));
+        EXPECT_TRUE(sameRow(rows.jacobian(0), own));
         second.getRow(0, own);
-        EXPECT_TRUE(sameRow(rows.rows[1].jacobian(), own));
+        EXPECT_TRUE(sameRow(rows.jacobian(1), own));
     }
 }
 

@@ -220,11 +220,12 @@ public:
     VECTOR direction;
 };
 
-/// Six bodies, the last one fixed, pushed and tied in an interleaved order: rows that share
-/// no moving body alternate with rows that wait for one another.
+/// Ten bodies, the last one fixed, pushed and tied in an interleaved order: rows that share
+/// no moving body alternate with rows that wait for one another, more rows share a level than
+/// a batch holds, one row joins a body to itself, and the masses are partly powers of two.
 struct PushedBodies {
-    static constexpr int kBodies = 6;
-    static constexpr int kPairs = 8;
+    static constexpr int kBodies = 10;
+    static constexpr int kPairs = 16;
     PushedBodies() {
         for (int i = 0; i < kBodies; ++i) {
             const float f = static_cast<float>(i);
@@ -235,18 +236,22 @@ struct PushedBodies {
             bodies[i] = &body[i];
         }
         body[kBodies - 1].fixed = true;
-        const int pairs[kPairs][2] = {{0, 1}, {2, 3}, {0, 5}, {1, 2}, {4, 5}, {3, 4}, {2, 5}, {0, 4}};
+        const int pairs[kPairs][2] = {{0, 9}, {1, 9}, {2, 9}, {3, 9}, {4, 9}, {5, 9}, {0, 1}, {2, 3},
+                                      {3, 3}, {1, 2}, {4, 5}, {6, 7}, {8, 9}, {7, 8}, {5, 6}, {0, 8}};
         for (int k = 0; k < kPairs; ++k) {
             Constraint& c = k % 2 == 0 ? static_cast<Constraint&>(push[k / 2]) : tie[k / 2];
             c.init(&body[pairs[k][0]], &body[pairs[k][1]]);
             constraints[k] = &c;
         }
     }
-    RigidBody body[kBodies] = {RigidBody(nullptr), RigidBody(nullptr), RigidBody(nullptr),
-                               RigidBody(nullptr), RigidBody(nullptr), RigidBody(nullptr)};
+    RigidBody body[kBodies] = {RigidBody(nullptr), RigidBody(nullptr), RigidBody(nullptr), RigidBody(nullptr),
+                               RigidBody(nullptr), RigidBody(nullptr), RigidBody(nullptr), RigidBody(nullptr),
+                               RigidBody(nullptr), RigidBody(nullptr)};
     RigidBody* bodies[kBodies] = {};
-    BoundedPush push[kPairs / 2] = {BoundedPush(VECTOR(1.0f, 0.2f, 0.0f)), BoundedPush(VECTOR(0.0f, 0.1f, 1.0f)),
-                                    BoundedPush(VECTOR(0.5f, -1.0f, 0.3f)), BoundedPush(VECTOR(0.0f, 1.0f, 0.0f))};
+    BoundedPush push[kPairs / 2] = {BoundedPush(VECTOR(1.0f, 0.2f, 0.0f)),  BoundedPush(VECTOR(0.0f, 0.1f, 1.0f)),
+                                    BoundedPush(VECTOR(0.5f, -1.0f, 0.3f)), BoundedPush(VECTOR(0.0f, 1.0f, 0.0f)),
+                                    BoundedPush(VECTOR(0.3f, 0.3f, 0.9f)),  BoundedPush(VECTOR(-1.0f, 0.0f, 0.2f)),
+                                    BoundedPush(VECTOR(0.2f, 0.7f, -0.4f)), BoundedPush(VECTOR(0.0f, 0.0f, 1.0f))};
     TieX tie[kPairs / 2];
     Constraint* constraints[kPairs] = {};
 };
@@ -343,25 +348,3 @@ TEST(Solver, PreparedRowsGiveThePlainAlgorithmsStepBitForBit) {
     EXPECT_TRUE(held);
 }
 
-// A body's share of an impulse is lambda / m bit for bit, whether the visit divides or, for a
-// mass whose inverse is exact, multiplies.
-TEST(Solver, ImpulsePerMassIsTheDivisionBitForBit) {
-    const float masses[] = {1.0f, 2.0f, 0.5f, 1024.0f, 3.0f, 0.1f, 1000.0f, 1e-30f};
-    const float lambdas[] = {0.0f, -0.0f, 1e-3f, -7.25f, 3.3333333f, 1e-38f, 1e-45f, 6e37f, -1.17549435e-38f};
-    int exact = 0;
-    const auto rows = std::make_unique<StepRows>();
-    for (float m : masses) {
-        RigidBody body(nullptr);
-        body.setMass(m);
-        RigidBody* list[] = {&body};
-        rows->begin(list, 1);
-        const StepBody& b = rows->bodies[0];
-        exact += b.exactInverse ? 1 : 0;
-        for (float lambda : lambdas) {
-            const float divided = lambda / m;
-            const float shared = perMass(lambda, b);
-            EXPECT_EQ(std::memcmp(&divided, &shared, sizeof(float)), 0) << m << " " << lambda;
-        }
-    }
-    EXPECT_EQ(exact, 4);  // 1, 2, 0.5 and 1024
-}
