@@ -1,31 +1,24 @@
 // SceneArena: fixed-capacity, contiguous storage for the objects and bodies a scene creates
-// once and keeps for the whole run. Elements are built in place in creation order on storage
-// aligned to a page, so element i always has the same address relative to a page boundary:
-// the broad phase orders a pair by address and hashes pairs by the low bits of their
-// addresses, and this keeps its results the same in every run of a scene, also when one
-// process builds the scene twice. The memory is reserved, not touched, until an element is
-// built in it.
+// once and keeps for the whole run. Elements are built in place in creation order and never
+// move, so the pointers the world keeps stay valid. The memory is reserved, not touched, until
+// an element is built in it.
 #pragma once
 
 #include <cstddef>
 #include <new>
 #include <utility>
 
-/// Alignment of the storage (bytes): a page.
-inline constexpr size_t kSceneArenaAlignment = 4096;
-
 template <typename T>
 class SceneArena {
 public:
     explicit SceneArena(int capacity)
         : capacity(capacity),
-          storage(static_cast<T*>(::operator new(sizeof(T) * static_cast<size_t>(capacity),
-                                                 std::align_val_t(kSceneArenaAlignment)))) {}
+          storage(static_cast<T*>(::operator new(sizeof(T) * static_cast<size_t>(capacity), std::align_val_t(alignof(T))))) {}
     ~SceneArena() {
         while (count > 0) {
             storage[--count].~T();
         }
-        ::operator delete(storage, std::align_val_t(kSceneArenaAlignment));
+        ::operator delete(storage, std::align_val_t(alignof(T)));
     }
     SceneArena(const SceneArena&) = delete;
     SceneArena& operator=(const SceneArena&) = delete;

@@ -1,7 +1,6 @@
 #include "collision/CollisionManager.h"
 
 #include <cmath>
-#include <functional>
 
 #include "collision/CollisionPair.h"
 #include "collision/CollisionPools.h"
@@ -47,8 +46,8 @@ void CollisionManager::touchPair(WorldObject* a, WorldObject* b) {
     a->inPair = true;
     b->inPair = true;
 
-    // Canonical order: the static object first; else the lower address; two static objects
-    // stay as given.
+    // Canonical order: the static object first; else the lower id; two static objects, or two
+    // objects with the same id (made outside a world), stay as given.
     WorldObject* objectA = a;
     WorldObject* objectB = b;
     if (a->isStatic != b->isStatic) {
@@ -56,7 +55,7 @@ void CollisionManager::touchPair(WorldObject* a, WorldObject* b) {
             objectA = b;
             objectB = a;
         }
-    } else if (!a->isStatic && std::less<WorldObject*>()(b, a)) {
+    } else if (!a->isStatic && b->id < a->id) {
         objectA = b;
         objectB = a;
     }

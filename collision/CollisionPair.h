@@ -27,7 +27,7 @@ struct CollisionPair {
     int contactCount() const;
 
     int touched = 0;                                    // 1 when confirmed this frame
-    WorldObject* objectA = nullptr;                     // the static object, or the lower address
+    WorldObject* objectA = nullptr;                     // the static object, or the lower id
     WorldObject* objectB = nullptr;                     // the other object
     ConvexPolyhedronColTester* convexTester = nullptr;  // set for moving pairs
     StaticColTester* staticTester = nullptr;            // set for static pairs

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "core/Solver.h"
+#include "geometry/WorldObject.h"
 
 namespace {
 
@@ -17,11 +18,15 @@ double elapsedMs(Clock::time_point from, Clock::time_point to) {
 PhysicsWorld::PhysicsWorld(CollisionPools& pools) : pools(pools), movingManager(pools), staticManager(pools) {}
 
 void PhysicsWorld::setStaticObject(WorldObject* object) {
+    object->id = objectsNumbered++;
     staticObject = object;
     staticManager.setStaticObject(object);
 }
 
-void PhysicsWorld::addMovingObject(WorldObject* object) { objects.push_back(object); }
+void PhysicsWorld::addMovingObject(WorldObject* object) {
+    object->id = objectsNumbered++;
+    objects.push_back(object);
+}
 
 void PhysicsWorld::removeAllPairs() {
     movingManager.removeAllPairs();

@@ -62,6 +62,7 @@ public:
     PolyhedronCollisionManager movingManager;   // pairs of moving objects
     StaticCollisionManager staticManager;       // pairs of a moving object with the terrain
     std::vector<WorldObject*> objects;          // moving objects, in the order added
+    int objectsNumbered = 0;                    // objects given an id, static and moving
     WorldObject* staticObject = nullptr;        // the terrain, or none
     double solveMs = 0.0;                       // total time in the solver (ms)
     double broadPhaseMs = 0.0;                  // total time in both broad phases and prunes (ms)

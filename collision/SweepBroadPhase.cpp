@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <functional>
 
 #include "geometry/WorldObject.h"
 
@@ -16,8 +15,12 @@ constexpr int kDigitValues = 1 << kDigitBits;
 constexpr int kDigitCount = 4;
 /// Sign bit of an IEEE single.
 constexpr uint32_t kSignBit = 0x80000000u;
-/// Lowest byte of an address, the hash of a pair.
-constexpr uintptr_t kHashMask = 0xFF;
+/// The hash of a pair: the lowest byte of its ids, each times kIdSpread, or-ed.
+constexpr uint32_t kHashMask = 0xFF;
+/// Spreads consecutive ids over the hash byte. It is the spacing that a scene's objects once had
+/// in memory, when pairs were hashed by address: the chains, and so the order in which pairs are
+/// reported and every result that follows from it, stay those of the scenes recorded then.
+constexpr uint32_t kIdSpread = 16808;
 
 float component(const VECTOR& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
 
@@ -212,8 +215,18 @@ void SweepBroadPhase::makeLaterEntries() {
 }
 
 int SweepBroadPhase::bucketOf(const WorldObject* first, const WorldObject* second) {
-    uintptr_t k = (reinterpret_cast<uintptr_t>(first) | reinterpret_cast<uintptr_t>(second)) & kHashMask;
+    const uint32_t k = ((static_cast<uint32_t>(first->id) * kIdSpread) | (static_cast<uint32_t>(second->id) * kIdSpread)) &
+                       kHashMask;
     return static_cast<int>(k) * kBucketStride;
+}
+
+int SweepBroadPhase::sweptIndexOf(const WorldObject* o) const {
+    for (int i = 0; i < sweptCount; ++i) {
+        if (swept[i] == o) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 int SweepBroadPhase::pairKey(int oi, int ai) { return std::min(oi, ai) * kMaxObjects + std::max(oi, ai); }
@@ -229,8 +242,10 @@ void SweepBroadPhase::countOverlap(int oi, int ai) {
     }
     WorldObject* o = swept[oi];
     WorldObject* a = swept[ai];
-    WorldObject* first = std::less<WorldObject*>()(o, a) ? o : a;
-    WorldObject* second = first == o ? a : o;
+    // Lower id first; of equal ids (objects made outside a world) the earlier in the list.
+    const bool oFirst = o->id != a->id ? o->id < a->id : oi < ai;
+    WorldObject* first = oFirst ? o : a;
+    WorldObject* second = oFirst ? a : o;
     const int bucket = bucketOf(first, second);
     OverlapEntry& e = entries[entryCount];
     e.bucket = bucket;
@@ -252,12 +267,11 @@ void SweepBroadPhase::countOverlap(int oi, int ai) {
 
 const SweepBroadPhase::OverlapEntry* SweepBroadPhase::findEntry(const WorldObject* a, const WorldObject* b) {
     makeLaterEntries();
-    const WorldObject* first = std::less<const WorldObject*>()(a, b) ? a : b;
-    const WorldObject* second = first == a ? b : a;
-    for (const OverlapEntry* e = buckets[bucketOf(first, second)]; e != nullptr; e = e->next) {
-        if (e->first == first && e->second == second) {
-            return e;
-        }
+    const int oi = sweptIndexOf(a);
+    const int ai = sweptIndexOf(b);
+    if (oi < 0 || ai < 0 || oi == ai) {
+        return nullptr;
     }
-    return nullptr;
+    const int e = entryOfPair[pairKey(oi, ai)] - 1;
+    return e >= 0 ? &entries[e] : nullptr;
 }

@@ -48,8 +48,8 @@ public:
     struct OverlapEntry {
         int bucket = 0;                  // bucket whose chain holds the entry
         int count = 0;                   // axes found overlapping so far
-        WorldObject* first = nullptr;    // object at the lower address
-        WorldObject* second = nullptr;   // object at the greater address
+        WorldObject* first = nullptr;    // object with the lower id (of equal ids, the earlier in the list)
+        WorldObject* second = nullptr;   // the other one
         OverlapEntry* next = nullptr;    // next entry of the bucket's chain
     };
 
@@ -125,6 +125,8 @@ private:
     /// The entryOfPair index of the objects swept[o] and swept[a], lower first.
     static int pairKey(int o, int a);
     static int bucketOf(const WorldObject* first, const WorldObject* second);
+    /// Index of o in `swept`, or -1.
+    int sweptIndexOf(const WorldObject* o) const;
 
     int objectLimit;                     // objects taken into a sweep
     int entryLimit;                      // entries counted per frame
@@ -141,8 +143,8 @@ private:
     OverlapEntry* buckets[kBucketCount] = {};  // chain heads, all null between frames
     OverlapEntry* tails[kBucketCount / kBucketStride + 1] = {};  // chain ends by hash byte, while the head is set
     OverlapEntry entries[kEntryCapacity];      // used from index 0 within one frame
-    // The chains hash a pair by one byte of its addresses, so with many objects they grow
-    // to thousands of entries and a walk per counted overlap made the sweep quadratic.
+    // The chains hash a pair by one byte of its ids, so with many objects they grow to
+    // thousands of entries and a walk per counted overlap made the sweep quadratic.
     // Pairs are found instead through this table indexed by the two objects' numbers in
     // `swept`, lower first; the chains only keep the order in which pairs are reported.
     // One entry per pair at most, so 1 + entry fits 16 bits.

@@ -57,11 +57,8 @@ public:
     int sweepSlot = -1;                     // place in the broad phase's open intervals
     TRANSFORM spawnTransform;               // pose restored by a scene reset
     Polyhedron shape;                       // collision geometry
-    // The broad phase orders the pairs it finds by a hash of the objects' addresses, and the
-    // scene stores its objects side by side, so the size of an object decides that order and with
-    // it the simulated results. This slot keeps the size the object had when it still pointed to
-    // its application, and with it every result, until that hash stops depending on addresses.
-    void* reservedSlot = nullptr;
+    int id = -1;                            // creation index in its world (PhysicsWorld numbers
+                                            // the objects it takes); orders and hashes its pairs
 
     virtual ~WorldObject() = default;
 };

@@ -257,3 +257,38 @@ TEST(PolyhedronCollisionManager, ObjectsBeyondItsLimitAndEmptyShapesGetNoPair) {
 }
 
 }  // namespace
+
+// Pairs are ordered and hashed by the objects' ids, not by where they sit in memory: the same
+// crowd of boxes, stored front to back and back to front, reports the same pairs, each the same
+// way round, in the same order.
+TEST(SweepBroadPhase, ReportsByIdWhereverTheObjectsLie) {
+    constexpr int n = 40;
+    std::vector<std::vector<std::pair<int, int>>> reports;
+    for (bool reversed : {false, true}) {
+        Boxes boxes(n);
+        // The i-th object of the list is the i-th allocated, or the (n-1-i)-th.
+        std::vector<WorldObject*> list(n);
+        for (int i = 0; i < n; ++i) {
+            WorldObject* o = boxes.objects[reversed ? n - 1 - i : i].get();
+            o->id = i;
+            list[i] = o;
+        }
+        for (int i = 0; i < n; ++i) {
+            // A row of boxes, each overlapping its next two.
+            const float x = 0.7f * static_cast<float>(i);
+            list[i]->aabbMin = VECTOR(x, 0, 0);
+            list[i]->aabbMax = VECTOR(x + 1.5f, 1, 1);
+            list[i]->collisionStamp = -1;
+        }
+        SweepBroadPhase phase;
+        phase.collect(list);
+        std::vector<std::pair<int, int>> report;
+        phase.reportPairs([&](WorldObject* a, WorldObject* b) { report.emplace_back(a->id, b->id); });
+        reports.push_back(report);
+    }
+    EXPECT_EQ(reports[0].size(), 2u * n - 3u);
+    EXPECT_EQ(reports[0], reports[1]);
+    for (const auto& [first, second] : reports[0]) {
+        EXPECT_LT(first, second);
+    }
+}

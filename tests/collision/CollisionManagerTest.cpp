@@ -74,12 +74,12 @@ TEST(CollisionManager, TouchPairGivesOnePairInCanonicalOrder) {
         const char* name;
         bool aStatic;
         bool bStatic;
-        int expectedFirst;  // 0: a, 1: b, 2: the lower address
+        int expectedFirst;  // 0: a, 1: b
     };
     const Case cases[] = {
         {"the static object comes first (a)", true, false, 0},
         {"the static object comes first (b)", false, true, 1},
-        {"two moving objects: the lower address first", false, false, 2},
+        {"two moving objects: the lower id first, wherever they lie", false, false, 1},
         {"two static objects stay as given", true, true, 0},
     };
     for (const Case& c : cases) {
@@ -87,11 +87,13 @@ TEST(CollisionManager, TouchPairGivesOnePairInCanonicalOrder) {
         Fixture f;
         WorldObject* a = f.object(c.aStatic);
         WorldObject* b = f.object(c.bStatic);
+        a->id = 7;  // made first, numbered last
+        b->id = 3;
         f.manager.touchPair(a, b);
         f.manager.touchPair(b, a);
         ASSERT_EQ(f.pairCount(), c.aStatic && c.bStatic ? 2 : 1);
         CollisionPair* pair = f.manager.pairs;
-        WorldObject* first = c.expectedFirst == 0 ? a : (c.expectedFirst == 1 ? b : std::min(a, b, std::less<>()));
+        WorldObject* first = c.expectedFirst == 0 ? a : b;
         if (c.aStatic && c.bStatic) {
             pair = pair->nextInManager;  // the pair made by touchPair(a, b)
         }
