@@ -2,7 +2,11 @@
 
 #include "core/Constraint.h"
 #include "core/RigidBody.h"
+#include "core/RowVisit.h"
 #include "core/StepRows.h"
+
+// The passes inline every vector function they call (RowVisit.h): no vector crosses a call.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
 
@@ -10,19 +14,39 @@ namespace {
 /// time on one thread, and a buffer this size belongs in static storage, not on a stack.
 StepRows stepRows;
 
-/// One pass over every row in the solving order; true when some row's impulse changed by more than the
-/// tolerance (the unclamped change, so a row held at its bound keeps the passes going). Where the
-/// processor has AVX the same operations take its three-operand encoding, which spares most of the
-/// register copies of the two-operand one; the arithmetic is the same, bit for bit.
-[[gnu::target_clones("avx", "default")]] bool solvePass(StepRows& step) {
+/// Passes work eight lanes at once where the processor has AVX2.
+bool widePasses = __builtin_cpu_supports("avx2");
+
+/// One pass over every row in the solving order; true when some row's impulse changed by more
+/// than the tolerance (the unclamped change, so a row held at its bound keeps the passes going).
+[[gnu::target("avx2")]] bool widePass(StepRows& step) {
     LaneMask changed = {};
     for (int i = 0; i < step.batchCount; ++i) {
-        changed |= visitRows(step.batches[step.order[i]], step.bodies, kSolverTolerance);
+        visitRows<Lanes>(step.batches[step.order[i]], 0, step.bodies, kSolverTolerance, changed);
+    }
+    int any = 0;
+    for (int k = 0; k < kLaneCount; ++k) {
+        any |= changed[k];
+    }
+    return any != 0;
+}
+
+/// The same pass, each batch as two halves of four lanes.
+bool narrowPass(StepRows& step) {
+    HalfMask changed = {};
+    for (int i = 0; i < step.batchCount; ++i) {
+        RowBatch& batch = step.batches[step.order[i]];
+        visitRows<HalfLanes>(batch, 0, step.bodies, kSolverTolerance, changed);
+        visitRows<HalfLanes>(batch, 1, step.bodies, kSolverTolerance, changed);
     }
     return (changed[0] | changed[1] | changed[2] | changed[3]) != 0;
 }
 
+bool solvePass(StepRows& step) { return widePasses ? widePass(step) : narrowPass(step); }
+
 }  // namespace
+
+void useNarrowPasses(bool narrow) { widePasses = !narrow && __builtin_cpu_supports("avx2"); }
 
 int solve(const VECTOR& gravity, float dt, RigidBody* const* bodies, int bodyCount, Constraint* const* constraints,
           int constraintCount) {

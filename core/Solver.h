@@ -17,3 +17,8 @@ inline constexpr float kSolverTolerance = 0.001f;
 /// Returns the number of passes run. Allocates nothing.
 int solve(const VECTOR& gravity, float dt, RigidBody* const* bodies, int bodyCount, Constraint* const* constraints,
           int constraintCount);
+
+/// The passes work a batch's eight rows at once where the processor has AVX2, else four at a
+/// time; the results are the same bit for bit. True asks for four at a time everywhere (tests
+/// compare the two; benchmarks may too).
+void useNarrowPasses(bool narrow);

@@ -319,32 +319,38 @@ int referenceSolve(const VECTOR& g, float dt, RigidBody* const* bodies, int body
 
 }  // namespace
 
-// The prepared, reordered rows over flat arrays must give the step of the plain algorithm.
+// The prepared, reordered rows over flat arrays must give the step of the plain algorithm, eight
+// lanes at a time and four at a time alike.
 TEST(Solver, PreparedRowsGiveThePlainAlgorithmsStepBitForBit) {
-    constexpr int n = PushedBodies::kBodies;
-    constexpr int m = PushedBodies::kPairs;
-    PushedBodies plain;
-    PushedBodies prepared;
-    const VECTOR g(0.0f, 0.0f, -9.8f);
-    for (int step = 0; step < 3; ++step) {
-        SCOPED_TRACE(step);
-        EXPECT_EQ(referenceSolve(g, kDt, plain.bodies, n, plain.constraints, m),
-                  solve(g, kDt, prepared.bodies, n, prepared.constraints, m));
-        for (int i = 0; i < n; ++i) {
-            EXPECT_TRUE(sameBits(plain.body[i].newLinearVelocity, prepared.body[i].newLinearVelocity)) << i;
-            EXPECT_TRUE(sameBits(plain.body[i].newAngularVelocity, prepared.body[i].newAngularVelocity)) << i;
-            plain.body[i].commit();
-            prepared.body[i].commit();
+    for (bool narrow : {false, true}) {
+        SCOPED_TRACE(narrow ? "four lanes" : "widest lanes");
+        useNarrowPasses(narrow);
+        constexpr int n = PushedBodies::kBodies;
+        constexpr int m = PushedBodies::kPairs;
+        PushedBodies plain;
+        PushedBodies prepared;
+        const VECTOR g(0.0f, 0.0f, -9.8f);
+        for (int step = 0; step < 3; ++step) {
+            SCOPED_TRACE(step);
+            EXPECT_EQ(referenceSolve(g, kDt, plain.bodies, n, plain.constraints, m),
+                      solve(g, kDt, prepared.bodies, n, prepared.constraints, m));
+            for (int i = 0; i < n; ++i) {
+                EXPECT_TRUE(sameBits(plain.body[i].newLinearVelocity, prepared.body[i].newLinearVelocity)) << i;
+                EXPECT_TRUE(sameBits(plain.body[i].newAngularVelocity, prepared.body[i].newAngularVelocity)) << i;
+                plain.body[i].commit();
+                prepared.body[i].commit();
+            }
+            for (int c = 0; c < m; ++c) {
+                EXPECT_EQ(plain.constraints[c]->impulses[0], prepared.constraints[c]->impulses[0]) << c;
+            }
         }
-        for (int c = 0; c < m; ++c) {
-            EXPECT_EQ(plain.constraints[c]->impulses[0], prepared.constraints[c]->impulses[0]) << c;
+        // Some push is held at its upper bound, so the bounds took part.
+        bool held = false;
+        for (const BoundedPush& p : prepared.push) {
+            held = held || p.impulses[0] == BoundedPush::kLimit;
         }
+        EXPECT_TRUE(held);
     }
-    // Some push is held at its upper bound, so the bounds took part.
-    bool held = false;
-    for (const BoundedPush& p : prepared.push) {
-        held = held || p.impulses[0] == BoundedPush::kLimit;
-    }
-    EXPECT_TRUE(held);
+    useNarrowPasses(false);
 }
 
