@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "bench/PileLayout.h"
+#include "core/Settings.h"
 
 namespace {
 
 /// Half size of the inner box hull; with the skin it makes the 2 x 2 x 2 box.
 constexpr float kInnerHalfSize = 0.85f;
-/// Collision margin of every box, the same skin as our shapes (m).
-constexpr float kSkin = 0.15f;
 constexpr float kFriction = 0.1f;
 constexpr float kRestitution = 0.6f;
-constexpr int kSolverIterations = 10;
+/// Bullet's solver iterations: as many as our solver's largest number of passes.
+constexpr int kSolverIterations = kMaxSolverPasses;
 
 // Bullet multiplies the two bodies' coefficients unless told otherwise; force ours on
 // every contact, as our collision managers do.
@@ -61,7 +61,7 @@ BulletPile::BulletPile(int boxCount) : impl(std::make_unique<Impl>()) {
                                            (corner & 2) ? kInnerHalfSize : -kInnerHalfSize,
                                            (corner & 4) ? kInnerHalfSize : -kInnerHalfSize));
     }
-    impl->boxShape->setMargin(kSkin);
+    impl->boxShape->setMargin(kCollisionSkin);
     for (int i = 0; i < boxCount; ++i) {
         PileVec c = pileBoxCentre(i, boxCount);
         btTransform start;

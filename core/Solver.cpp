@@ -4,6 +4,7 @@
 
 #include "core/Constraint.h"
 #include "core/RigidBody.h"
+#include "core/Settings.h"
 #include "core/StepRows.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "TestUtil.h"
 #include "core/Constraint.h"
 #include "core/RigidBody.h"
+#include "core/Settings.h"
 #include "core/Solver.h"
 #include "core/StepRows.h"
 #include "core/World.h"
