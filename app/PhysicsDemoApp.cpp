@@ -277,7 +277,7 @@ void PhysicsDemoApp::onChar(int ch) {
     ZQSimApp::onChar(ch);
 }
 
-void PhysicsDemoApp::present(float dt) {
+void PhysicsDemoApp::present() {
     Renderer& r = *renderer;
     r.setColor(1, 1, 1);
     r.drawText(0, kCounterLineY[0], "Constraints: %i", physics.world.constraintCount);
@@ -288,5 +288,5 @@ void PhysicsDemoApp::present(float dt) {
                   showHelp ? kHelpLineCount : 0, kHelpHeadings);
     drawGraphs();
     drawFigures();
-    ZQSimApp::present(dt);
+    ZQSimApp::present();
 }

@@ -46,7 +46,7 @@ public:
     void reset() override;
     void initDisplay() override;
     void createScene() override;
-    void present(float dt) override;
+    void present() override;
 
     float driveForce = kInitialDriveForce;  // magnitude of the car's drive (N); grows by dt while running
     bool driveForward = true;               // the drive pushes along the car's local +x (else -x)

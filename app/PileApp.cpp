@@ -132,7 +132,7 @@ void PileApp::onChar(int ch) {
     ZQSimApp::onChar(ch);
 }
 
-void PileApp::present(float dt) {
+void PileApp::present() {
     Renderer& r = *renderer;
     r.setColor(1, 1, 1);
     r.drawText(0, kCounterLineY[0], "Constraints: %i", physics.world.constraintCount);
@@ -142,5 +142,5 @@ void PileApp::present(float dt) {
     r.drawOverlay(statusLine(paused ? kPausedText : kRunningText, status), nullptr, 0);
     drawGraphs();
     drawFigures();
-    ZQSimApp::present(dt);
+    ZQSimApp::present();
 }

@@ -41,7 +41,7 @@ public:
     void reset() override;
     void initDisplay() override;
     void createScene() override;
-    void present(float dt) override;
+    void present() override;
 
     int count;  // boxes
 

@@ -66,7 +66,6 @@ void BM_DemoFrame(benchmark::State& state) {
     demo.app->physics.resetTimings();
     for (auto _ : state) {
         demo.app->update(kBenchDt);
-        demo.app->afterUpdate(kBenchDt);
     }
     reportPhases(state, demo.app->physics);
 }
@@ -135,7 +134,6 @@ void BM_RestingBoxes64(benchmark::State& state) {
     pile.app->physics.resetTimings();
     for (auto _ : state) {
         pile.app->update(kBenchDt);
-        pile.app->afterUpdate(kBenchDt);
     }
     reportPhases(state, pile.app->physics);
 }

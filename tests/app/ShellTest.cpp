@@ -47,7 +47,7 @@ protected:
         demo->window->mouseY = y;
         demo->window->leftButton = left;
         demo->window->middleButton = middle;
-        demo->handleInput(0.0f);
+        demo->handleInput();
     }
 };
 
@@ -158,12 +158,12 @@ TEST_F(DemoShell, AClickReleasedBeforeTheNextInputPassStillPicks) {
         r.buttonEvent(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS);
         r.cursorEvent(c.releaseX, c.releaseY);
         r.buttonEvent(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE);
-        demo->handleInput(0.0f);
+        demo->handleInput();
         // Without a window a pick finds nothing, so a click clears the selection.
         EXPECT_EQ(demo->selection == nullptr, c.picks);
         // The next pass sees no new press: nothing more happens.
         demo->selection = chosen;
-        demo->handleInput(0.0f);
+        demo->handleInput();
         EXPECT_EQ(demo->selection, chosen);
     }
 }
@@ -214,7 +214,7 @@ TEST_F(DemoShell, FocusNeedsASelection) {
     EXPECT_TRUE(near(demo->focusPoint, VECTOR(-20, 15, 3), 0.0f));
     EXPECT_TRUE(demo->reAimCamera);
     // The next input pass aims the camera there without any pointer motion.
-    demo->handleInput(0.0f);
+    demo->handleInput();
     EXPECT_FALSE(demo->reAimCamera);
     TRANSFORM camera = demo->renderer->getCamera();
     EXPECT_TRUE(near(demo->viewDirection, normalise(demo->focusPoint - camera.position), 1e-5f));
