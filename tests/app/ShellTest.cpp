@@ -15,6 +15,7 @@
 #include "app/FrameClock.h"
 #include "app/PhysicsDemoApp.h"
 #include "app/PileApp.h"
+#include "app/PileLayout.h"
 #include "core/RigidBody.h"
 #include "geometry/WorldObject.h"
 #include "render/OverlayLayout.h"
@@ -504,9 +505,9 @@ TEST(OtherApps, PileStandsInTowersOnAFlatGround) {
     }
     EXPECT_TRUE(near(pile->world().gravity, VECTOR(0, 0, -20)));
     // 40 boxes: R = 2 rows; box 33 is tower 8 (column 0, row 1) at level 1.
-    EXPECT_TRUE(near(PileApp::boxCentre(33, 40), VECTOR(2.5f * -3.5f, 2.5f * 0.5f, 1.1f + 2.1f), 1e-6f));
-    EXPECT_TRUE(near(PileApp::boxCentre(0, 128), VECTOR(-8.75f, -3.75f, 1.1f), 1e-6f));
-    EXPECT_TRUE(near(pile->objects()[33]->body->transform.position, PileApp::boxCentre(33, 40), 0.0f));
+    EXPECT_TRUE(near(pileBoxCentre(33, 40), VECTOR(2.5f * -3.5f, 2.5f * 0.5f, 1.1f + 2.1f), 1e-6f));
+    EXPECT_TRUE(near(pileBoxCentre(0, 128), VECTOR(-8.75f, -3.75f, 1.1f), 1e-6f));
+    EXPECT_TRUE(near(pile->objects()[33]->body->transform.position, pileBoxCentre(33, 40), 0.0f));
     EXPECT_EQ(pile->objects()[0]->body->mass, 1.0f);
     pile->onChar(' ');
     pile.run(120);
@@ -516,12 +517,12 @@ TEST(OtherApps, PileStandsInTowersOnAFlatGround) {
     for (int i = 0; i < 40; ++i) {
         SCOPED_TRACE(i);
         VECTOR p = pile->objects()[static_cast<size_t>(i)]->body->transform.position;
-        VECTOR c = PileApp::boxCentre(i, 40);
+        VECTOR c = pileBoxCentre(i, 40);
         EXPECT_NEAR(p.x, c.x, 0.25f);
         EXPECT_NEAR(p.y, c.y, 0.25f);
         EXPECT_LT(p.z, c.z + 0.05f);
         EXPECT_GT(p.z, c.z - 1.0f);
-        if (i % PileApp::kTowerHeight != 0) {
+        if (i % kPileTowerHeight != 0) {
             VECTOR below = pile->objects()[static_cast<size_t>(i - 1)]->body->transform.position;
             EXPECT_GT(p.z - below.z, 1.8f);
         }
