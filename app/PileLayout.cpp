@@ -4,7 +4,8 @@ VECTOR pileGroundPoint(int index) {
     const int i = index % kPileGroundSide;
     const int j = index / kPileGroundSide;
     const float step = 2.0f * kPileGroundHalf / static_cast<float>(kPileGroundCells);
-    return {-kPileGroundHalf + step * static_cast<float>(i), -kPileGroundHalf + step * static_cast<float>(j), 0.0f};
+    return {-kPileGroundHalf + step * static_cast<float>(i), -kPileGroundHalf + step * static_cast<float>(j),
+            0.0f};
 }
 
 std::vector<PileTriangle> pileGroundTriangles() {

@@ -42,8 +42,8 @@ std::string pileSceneDifference(const PileApp& app) {
             return describe("box centre", i);
         }
         const RigidBody& body = *box->body;
-        if (body.mass != kPileBoxMass || body.inertia.m[0] != kPileBoxMass || body.inertia.m[4] != kPileBoxMass ||
-            body.inertia.m[8] != kPileBoxMass || body.fixed) {
+        if (body.mass != kPileBoxMass || body.inertia.m[0] != kPileBoxMass ||
+            body.inertia.m[4] != kPileBoxMass || body.inertia.m[8] != kPileBoxMass || body.fixed) {
             return describe("box mass or inertia", i);
         }
         if (box->shape.vertices.size() != kBoxCorners) {
