@@ -24,14 +24,6 @@
 
 namespace {
 
-/// Index of the demo's objects in the moving-object list.
-constexpr int kFirstWheel = 0;
-constexpr int kCar = 4;
-constexpr int kFirstDomino = 9;
-constexpr int kLastDomino = 15;
-constexpr int kLowSphere = 16;
-constexpr int kTopSegment = 28;
-
 class DemoShell : public ::testing::Test {
 protected:
     // A headless run builds no display; these tests drive the input and the camera of one that
@@ -63,17 +55,21 @@ TEST_F(DemoShell, SceneHoldsTheTerrainAndThirtyTwoBodiesWithTwentyThreeConstrain
     EXPECT_EQ(w.bodies[0], demo->staticObject()->body);
     EXPECT_EQ(demo->staticObject()->name, "assets\\terrain.3ds");
     EXPECT_TRUE(demo->staticObject()->isStatic);
-    EXPECT_EQ(object(kFirstWheel)->name, "assets\\wheel.3ds");
-    EXPECT_EQ(demo->car, object(kCar));
-    EXPECT_EQ(demo->top, demo->objects().back());
-    EXPECT_EQ(demo->top->name, "assets\\top.3ds");
+    for (const WorldObject* wheel : demo->parts.wheels) {
+        EXPECT_EQ(wheel->name, "assets\\wheel.3ds");
+    }
+    EXPECT_EQ(demo->parts.car->name, "assets\\car.3ds");
+    EXPECT_EQ(demo->parts.top, demo->objects().back());
+    EXPECT_EQ(demo->parts.top->name, "assets\\top.3ds");
     EXPECT_TRUE(near(w.gravity, VECTOR(0, 0, -20)));
     // Bodies in creation order: the terrain, then the moving objects in list order.
     for (int i = 0; i < 32; ++i) {
         EXPECT_EQ(w.bodies[i + 1], object(i)->body) << i;
     }
-    for (int i : {kFirstDomino, kLastDomino, kTopSegment}) {
-        EXPECT_TRUE(object(i)->body->fixed) << i;
+    const PhysicsDemoApp::Parts& parts = demo->parts;
+    for (const WorldObject* o : {parts.dominoes[0], parts.dominoes[PhysicsDemoApp::kDominoCount - 1],
+                                 parts.segments[PhysicsDemoApp::kSegmentCount - 1]}) {
+        EXPECT_TRUE(o->body->fixed) << o->name;
     }
     EXPECT_TRUE(demo->paused);
     EXPECT_TRUE(demo->simulationEnabled);
@@ -81,7 +77,7 @@ TEST_F(DemoShell, SceneHoldsTheTerrainAndThirtyTwoBodiesWithTwentyThreeConstrain
     demo.run(3);
     EXPECT_GT(w.constraintCount, 23);
     EXPECT_EQ(demo->frame, 0);
-    EXPECT_TRUE(near(object(kLowSphere)->body->transform.position, VECTOR(7, -6, 5), 0.0f));
+    EXPECT_TRUE(near(demo->parts.sphere->body->transform.position, VECTOR(7, -6, 5), 0.0f));
 }
 
 TEST_F(DemoShell, StepCommandWhileRunningAdvancesOneSixtiethAndPauses) {
@@ -94,7 +90,7 @@ TEST_F(DemoShell, StepCommandWhileRunningAdvancesOneSixtiethAndPauses) {
     EXPECT_FALSE(demo->stepRequested);
     // The frame counter counts the updates that end running; a single step ends paused.
     EXPECT_EQ(demo->frame, 0);
-    RigidBody* sphere = object(kLowSphere)->body;
+    RigidBody* sphere = demo->parts.sphere->body;
     EXPECT_FLOAT_EQ(sphere->linearVelocity.z, -20.0f * kSingleStepDt);
     // Paused again: nothing is committed, whatever the frame count.
     TRANSFORM before = sphere->transform;
@@ -104,7 +100,7 @@ TEST_F(DemoShell, StepCommandWhileRunningAdvancesOneSixtiethAndPauses) {
 }
 
 TEST_F(DemoShell, ClickSelectsAndADragOfFivePixelsDoesNot) {
-    WorldObject* chosen = object(kCar);
+    WorldObject* chosen = demo->parts.car;
     demo->selection = chosen;
     chosen->selected = true;
     struct Gesture {
@@ -137,7 +133,7 @@ TEST_F(DemoShell, ClickSelectsAndADragOfFivePixelsDoesNot) {
 TEST_F(DemoShell, AClickReleasedBeforeTheNextInputPassStillPicks) {
     // On a slow frame the window reports press and release between two passes: the button
     // looks up at both, yet the click counts, from where the press was.
-    WorldObject* chosen = object(kCar);
+    WorldObject* chosen = demo->parts.car;
     struct Case {
         const char* name;
         int releaseX;
@@ -171,7 +167,7 @@ TEST_F(DemoShell, AClickReleasedBeforeTheNextInputPassStillPicks) {
 
 TEST_F(DemoShell, DebugKeysReachTheSelectionAndTheLastObject) {
     WorldObject* last = demo->objects().back();
-    WorldObject* other = object(kLowSphere);
+    WorldObject* other = demo->parts.sphere;
     QuietStdout quiet;
     // The selected object is the last one: w reaches its shape twice.
     demo->selection = last;
@@ -210,7 +206,7 @@ TEST_F(DemoShell, FocusNeedsASelection) {
     demo->onChar('F');
     EXPECT_FALSE(demo->reAimCamera);
 
-    demo->selection = object(kCar);
+    demo->selection = demo->parts.car;
     demo->onChar('f');
     EXPECT_TRUE(near(demo->focusPoint, VECTOR(-20, 15, 3), 0.0f));
     EXPECT_TRUE(demo->reAimCamera);
@@ -225,7 +221,8 @@ TEST_F(DemoShell, ResetRestoresSpawnPosesTheTopsSpinAndTheDrive) {
     demo->onChar(' ');
     demo.run(90);
     ASSERT_GT(demo->driveForce, PhysicsDemoApp::kInitialDriveForce);
-    ASSERT_FALSE(near(demo->car->body->transform.position, demo->car->spawnTransform.position, 0.01f));
+    const WorldObject& car = *demo->parts.car;
+    ASSERT_FALSE(near(car.body->transform.position, car.spawnTransform.position, 0.01f));
     demo->onChar('c');
     EXPECT_FALSE(demo->paused);
     EXPECT_EQ(demo->frame, 0);
@@ -237,10 +234,10 @@ TEST_F(DemoShell, ResetRestoresSpawnPosesTheTopsSpinAndTheDrive) {
         EXPECT_TRUE(near(b.transform.position, o->spawnTransform.position, 0.0f));
         EXPECT_TRUE(near(b.transform.orientation, o->spawnTransform.orientation, 0.0f));
         EXPECT_TRUE(near(b.linearVelocity, VECTOR(), 0.0f));
-        EXPECT_TRUE(near(b.angularVelocity, o == demo->top ? VECTOR(0, 0, 40) : VECTOR(), 0.0f));
+        EXPECT_TRUE(near(b.angularVelocity, o == demo->parts.top ? VECTOR(0, 0, 40) : VECTOR(), 0.0f));
     }
     // The top stands tilted by -0.1 rad about +x.
-    EXPECT_TRUE(near(demo->top->spawnTransform.orientation,
+    EXPECT_TRUE(near(demo->parts.top->spawnTransform.orientation,
                      QUAT(static_cast<float>(std::sin(-0.05)), 0, 0, static_cast<float>(std::cos(-0.05))),
                      1e-7f));
     // 'C' is not the reset key.
@@ -259,7 +256,7 @@ TEST_F(DemoShell, MiddleDragOrbitsAndHomeBringsBackTheStartView) {
 
     // A middle drag of 100 px to the right turns the eye by 0.5 rad about +z around the focus,
     // without Alt, and selects nothing on release.
-    WorldObject* chosen = object(kCar);
+    WorldObject* chosen = demo->parts.car;
     demo->selection = chosen;
     pointer(100, 100, false, true);
     pointer(200, 100, false, true);
