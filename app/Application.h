@@ -7,15 +7,15 @@ class Application : public InputHandler {
 public:
     virtual ~Application() = default;
     /// One frame's update with the clamped step dt (s).
-    virtual void update(float dt) { (void)dt; }
-    virtual void draw(float dt) { (void)dt; }
+    virtual void update(float dt) = 0;
+    virtual void draw() = 0;
     /// A character command (after the shell's own handling of N and R).
-    virtual void onChar(int ch) { (void)ch; }
+    virtual void onChar(int ch) = 0;
     /// True for a character that goes to onChar before the shell's own handling of N and R
     /// (an application that gives 'n' a meaning of its own).
     virtual bool takesCharFirst(int ch) const {
         (void)ch;
         return false;
     }
-    virtual bool wantsQuit() { return false; }
+    virtual bool wantsQuit() = 0;
 };

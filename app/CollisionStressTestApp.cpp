@@ -235,8 +235,8 @@ void CollisionStressTestApp::update(float dt) {
     testPair(newPair);
 }
 
-void CollisionStressTestApp::draw(float dt) {
-    ZQSimApp::draw(dt);
+void CollisionStressTestApp::draw() {
+    ZQSimApp::draw();
     Renderer& r = *renderer;
     r.applyTransform(TRANSFORM());
     if (resultTypeA == FeatureType::Edge) {
@@ -287,7 +287,7 @@ void CollisionStressTestApp::onChar(int ch) {
     ZQSimApp::onChar(ch);
 }
 
-void CollisionStressTestApp::present(float dt) {
+void CollisionStressTestApp::present() {
     Renderer& r = *renderer;
     r.setColor(kTextColour[0], kTextColour[1], kTextColour[2]);
     r.drawText(kFrameTextX, kFrameTextY, "Frame: %i", frame);
@@ -305,5 +305,5 @@ void CollisionStressTestApp::present(float dt) {
     std::snprintf(status, sizeof status, "%s | Space: run/pause | . ,: steps %s | 1 2: planes | H: help",
                   paused ? "PAUSED " : "RUNNING", steps);
     r.drawOverlay(status, showHelp ? kHelpLines : nullptr, showHelp ? kHelpLineCount : 0);
-    ZQSimApp::present(dt);
+    ZQSimApp::present();
 }

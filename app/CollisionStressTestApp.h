@@ -39,13 +39,13 @@ public:
                                     std::vector<std::string> models = {});
 
     void update(float dt) override;
-    void draw(float dt) override;
+    void draw() override;
     void onChar(int ch) override;
     /// No reset in this application.
     void reset() override {}
     void createScene() override;
     void initDisplay() override;
-    void present(float dt) override;
+    void present() override;
 
     WorldObject* objectA = nullptr;  // the pair under test
     WorldObject* objectB = nullptr;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/PileLayout.h"
+
 namespace {
 
 /// A whole decimal integer in [lo, hi], nothing else in the text.
@@ -224,8 +226,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
                 return false;
             }
         } else if (option == "--count") {
-            if (!parseInt(value, CommandLine::kPileTowerHeight, CommandLine::kMaxPileCount, n) ||
-                n % CommandLine::kPileTowerHeight != 0) {
+            if (!parseInt(value, kPileTowerHeight, CommandLine::kMaxPileCount, n) ||
+                n % kPileTowerHeight != 0) {
                 error = bad + " (a multiple of 4 from 4 to 256)";
                 return false;
             }

@@ -35,8 +35,6 @@ struct CommandLine {
     static constexpr int kDefaultPileCount = 128;
     /// Largest pile (boxes).
     static constexpr int kMaxPileCount = 256;
-    /// Boxes per tower of the pile; --count must be a multiple of it.
-    static constexpr int kPileTowerHeight = 4;
     /// Frames of a headless run when --frames is not given.
     static constexpr int kDefaultHeadlessFrames = 600;
     /// Fixed step of a headless run when --dt is not given (s).

@@ -125,8 +125,8 @@ void ConvexViewerApp::initDisplay() {
     show(shown);
 }
 
-void ConvexViewerApp::draw(float dt) {
-    ZQSimApp::draw(dt);
+void ConvexViewerApp::draw() {
+    ZQSimApp::draw();
     if (models.empty() || renderer->drawMode() != 1) {
         return;
     }
@@ -170,7 +170,7 @@ void ConvexViewerApp::onChar(int ch) {
     }
 }
 
-void ConvexViewerApp::present(float dt) {
+void ConvexViewerApp::present() {
     Renderer& r = *renderer;
     if (!models.empty()) {
         const UserModel& m = models[static_cast<size_t>(shown)];
@@ -202,5 +202,5 @@ void ConvexViewerApp::present(float dt) {
                       m.check.closedConvex() ? "convex" : "NOT CONVEX", models.size() > 1 ? "n/p: model  " : "");
     }
     r.drawOverlay(status, showHelp ? kHelpLines : nullptr, showHelp ? kHelpLineCount : 0);
-    ZQSimApp::present(dt);
+    ZQSimApp::present();
 }

@@ -30,11 +30,11 @@ public:
     void reset() override {}
     void createScene() override;
     void initDisplay() override;
-    void draw(float dt) override;
+    void draw() override;
     /// n and p step through the models; q, w and d go to the shown model's shape.
     void onChar(int ch) override;
     bool takesCharFirst(int ch) const override { return ch == 'n'; }
-    void present(float dt) override;
+    void present() override;
 
     /// Shows model i (wrapping) and frames it.
     void show(int i);

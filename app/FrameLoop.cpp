@@ -29,10 +29,10 @@ void FrameLoop::run() {
         float dt = settings.fixedDt ? clampFrameDtSeconds(settings.dt) : clampFrameDt(now - last);
         dt = steps.timeScale().apply(dt);
         steps.update(dt);
-        steps.afterUpdate(dt);
+        steps.afterUpdate();
         if (settings.drawFrames) {
-            steps.draw(dt);
-            steps.present(dt);
+            steps.draw();
+            steps.present();
         }
         last = now;
         ++framesRun;

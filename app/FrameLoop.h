@@ -1,6 +1,6 @@
 // The frame loop: every pass handles the window's pending messages, then measures the time
 // since the previous pass, clamps it to [kMinFrameDt, kMaxFrameDt], applies the program's
-// time scale and asks the program to update, afterUpdate, draw and present with it. A slow
+// time scale and asks the program to update with it, then to afterUpdate, draw and present. A slow
 // frame therefore slows simulated time down instead of taking a larger step.
 #pragma once
 
@@ -17,9 +17,10 @@ public:
     /// Handles the window's pending messages (nothing without a window).
     virtual void pollEvents() = 0;
     virtual void update(float dt) = 0;
-    virtual void afterUpdate(float dt) = 0;
-    virtual void draw(float dt) = 0;
-    virtual void present(float dt) = 0;
+    /// After the update, before any drawing: where a pass records the committed state.
+    virtual void afterUpdate() = 0;
+    virtual void draw() = 0;
+    virtual void present() = 0;
     /// The slow motion of the coming pass, read after its events: a key typed in this pass
     /// already slows it.
     virtual TimeScale timeScale() { return {}; }

@@ -12,16 +12,11 @@
 
 namespace {
 
-/// Boxes of the stack stand at z = 1, 3, 5, 7: from kStackFirstZ while below kStackEndZ (m).
+/// Boxes of the stack stand at z = 1, 3, 5, 7: from kStackFirstZ, kStackStepZ apart (m).
 constexpr float kStackFirstZ = 1.0f;
 constexpr float kStackStepZ = 2.0f;
-constexpr float kStackEndZ = 8.0f;
-/// Dominoes of the rope bridge (pieces).
-constexpr int kDominoCount = 7;
 /// Spacing of the dominoes along y (m).
 constexpr float kDominoSpacing = 2.25f;
-/// Segments of the hanging chain (pieces).
-constexpr int kSegmentCount = 8;
 /// Spacing of the chain segments along z (m).
 constexpr float kSegmentSpacing = 3.5f;
 /// Counter lines of the status text, at these text coordinates (half-pixels).
@@ -100,14 +95,13 @@ void PhysicsDemoApp::createScene() {
     physics.world.gravity = VECTOR(0.0f, 0.0f, -kGravity);
 
     // Car on four wheels.
-    WorldObject* wheels[4] = {
-        addObject("assets\\wheel.3ds", 1.0f, VECTOR(-18.6f, 16.1f, 2.8f), false, true),
-        addObject("assets\\wheel.3ds", 1.0f, VECTOR(-18.6f, 13.9f, 2.8f), false, true),
-        addObject("assets\\wheel.3ds", 1.0f, VECTOR(-21.4f, 16.1f, 2.8f), false, true),
-        addObject("assets\\wheel.3ds", 1.0f, VECTOR(-21.4f, 13.9f, 2.8f), false, true),
-    };
+    parts = Parts();
+    parts.wheels[0] = addObject("assets\\wheel.3ds", 1.0f, VECTOR(-18.6f, 16.1f, 2.8f), false, true);
+    parts.wheels[1] = addObject("assets\\wheel.3ds", 1.0f, VECTOR(-18.6f, 13.9f, 2.8f), false, true);
+    parts.wheels[2] = addObject("assets\\wheel.3ds", 1.0f, VECTOR(-21.4f, 16.1f, 2.8f), false, true);
+    parts.wheels[3] = addObject("assets\\wheel.3ds", 1.0f, VECTOR(-21.4f, 13.9f, 2.8f), false, true);
     WorldObject* carObject = addObject("assets\\car.3ds", 1.0f, VECTOR(-20.0f, 15.0f, 3.0f), false, true);
-    for (WorldObject* wheel : wheels) {
+    for (WorldObject* wheel : parts.wheels) {
         if (carObject == nullptr || wheel == nullptr || carObject->body == nullptr ||
             wheel->body == nullptr) {
             continue;
@@ -116,23 +110,23 @@ void PhysicsDemoApp::createScene() {
         axle->init(carObject->body, wheel->body, VECTOR(0, 0, 0), VECTOR(0, 1, 0), VECTOR(0, 1, 0));
         physics.world.addConstraint(axle);
     }
-    car = carObject;
+    parts.car = carObject;
 
     // Box stack.
-    for (float z = kStackFirstZ; z < kStackEndZ; z += kStackStepZ) {
-        addObject("assets\\box.3ds", 1.0f, VECTOR(-2.0f, 15.0f, z), false, true);
+    for (int i = 0; i < kStackBoxCount; ++i) {
+        const float z = kStackFirstZ + kStackStepZ * static_cast<float>(i);
+        parts.stack[i] = addObject("assets\\box.3ds", 1.0f, VECTOR(-2.0f, 15.0f, z), false, true);
     }
 
     // Domino row: each domino's +y corners tied to the next one's -y corners by two ropes.
-    WorldObject* dominoes[kDominoCount] = {};
     for (int i = 0; i < kDominoCount; ++i) {
         float y = static_cast<float>(6.5 + static_cast<double>(kDominoSpacing * static_cast<float>(i)));
-        dominoes[i] = addObject("assets\\domino.3ds", 1.0f, VECTOR(7.0f, y, -0.5f), false, true);
+        parts.dominoes[i] = addObject("assets\\domino.3ds", 1.0f, VECTOR(7.0f, y, -0.5f), false, true);
         if (i == 0) {
             continue;
         }
-        RigidBody* a = dominoes[i - 1] != nullptr ? dominoes[i - 1]->body : nullptr;
-        RigidBody* b = dominoes[i] != nullptr ? dominoes[i]->body : nullptr;
+        RigidBody* a = parts.dominoes[i - 1] != nullptr ? parts.dominoes[i - 1]->body : nullptr;
+        RigidBody* b = parts.dominoes[i] != nullptr ? parts.dominoes[i]->body : nullptr;
         if (a == nullptr || b == nullptr) {
             continue;
         }
@@ -143,29 +137,28 @@ void PhysicsDemoApp::createScene() {
         right->init(a, VECTOR(0.75f, 0.75f, 0.25f), b, VECTOR(0.75f, -0.75f, 0.25f), true);
         physics.world.addConstraint(right);
     }
-    for (WorldObject* end : {dominoes[0], dominoes[kDominoCount - 1]}) {
+    for (WorldObject* end : {parts.dominoes[0], parts.dominoes[kDominoCount - 1]}) {
         if (end != nullptr && end->body != nullptr) {
             end->body->fixed = true;
         }
     }
 
     // Sphere, seesaw and cones.
-    addObject("assets\\sphere.3ds", 3.0f, VECTOR(7.0f, -6.0f, 5.0f), false, true);
-    addObject("assets\\wedge.3ds", 2.0f, VECTOR(15.0f, 4.2f, 0.0f), false, true);
-    addObject("assets\\plank.3ds", 2.0f, VECTOR(15.0f, 4.2f, 1.0f), false, true);
-    addObject("assets\\cone3.3ds", 0.25f, VECTOR(11.5f, 4.2f, 2.5f), false, true);
-    addObject("assets\\cone3.3ds", 5.0f, VECTOR(18.5f, 4.2f, 10.0f), false, true);
+    parts.sphere = addObject("assets\\sphere.3ds", 3.0f, VECTOR(7.0f, -6.0f, 5.0f), false, true);
+    parts.wedge = addObject("assets\\wedge.3ds", 2.0f, VECTOR(15.0f, 4.2f, 0.0f), false, true);
+    parts.plank = addObject("assets\\plank.3ds", 2.0f, VECTOR(15.0f, 4.2f, 1.0f), false, true);
+    parts.lightCone = addObject("assets\\cone3.3ds", 0.25f, VECTOR(11.5f, 4.2f, 2.5f), false, true);
+    parts.heavyCone = addObject("assets\\cone3.3ds", 5.0f, VECTOR(18.5f, 4.2f, 10.0f), false, true);
 
     // Hanging chain, fixed at its top segment.
-    WorldObject* segments[kSegmentCount] = {};
     for (int i = 0; i < kSegmentCount; ++i) {
         float z = static_cast<float>(8.0 + static_cast<double>(kSegmentSpacing * static_cast<float>(i)));
-        segments[i] = addObject("assets\\segment.3ds", 1.0f, VECTOR(-6.0f, -3.0f, z), false, true);
+        parts.segments[i] = addObject("assets\\segment.3ds", 1.0f, VECTOR(-6.0f, -3.0f, z), false, true);
         if (i == 0) {
             continue;
         }
-        RigidBody* a = segments[i - 1] != nullptr ? segments[i - 1]->body : nullptr;
-        RigidBody* b = segments[i] != nullptr ? segments[i]->body : nullptr;
+        RigidBody* a = parts.segments[i - 1] != nullptr ? parts.segments[i - 1]->body : nullptr;
+        RigidBody* b = parts.segments[i] != nullptr ? parts.segments[i]->body : nullptr;
         if (a == nullptr || b == nullptr) {
             continue;
         }
@@ -173,14 +166,15 @@ void PhysicsDemoApp::createScene() {
         rope->init(a, VECTOR(0, 0, 1.5f), b, VECTOR(0, 0, -1.5f), true);
         physics.world.addConstraint(rope);
     }
-    if (segments[kSegmentCount - 1] != nullptr && segments[kSegmentCount - 1]->body != nullptr) {
-        segments[kSegmentCount - 1]->body->fixed = true;
+    if (parts.segments[kSegmentCount - 1] != nullptr && parts.segments[kSegmentCount - 1]->body != nullptr) {
+        parts.segments[kSegmentCount - 1]->body->fixed = true;
     }
 
     // Cylinder above the car's track, heavy sphere, and the top, tilted about +x.
-    addObject("assets\\cylinder.3ds", 3.0f, VECTOR(-15.0f, 15.0f, 13.0f), false, true);
-    addObject("assets\\sphere.3ds", 10.0f, VECTOR(15.0f, -6.0f, 5.0f), false, true);
-    top = addObject("assets\\top.3ds", 1.0f, VECTOR(0.0f, 7.0f, 2.0f), false, true);
+    parts.cylinder = addObject("assets\\cylinder.3ds", 3.0f, VECTOR(-15.0f, 15.0f, 13.0f), false, true);
+    parts.heavySphere = addObject("assets\\sphere.3ds", 10.0f, VECTOR(15.0f, -6.0f, 5.0f), false, true);
+    WorldObject* top = addObject("assets\\top.3ds", 1.0f, VECTOR(0.0f, 7.0f, 2.0f), false, true);
+    parts.top = top;
     if (top != nullptr && top->body != nullptr) {
         TRANSFORM tilted = top->spawnTransform;
         tilted.orientation = QUAT(static_cast<float>(std::sin(static_cast<double>(kTopHalfTilt))), 0.0f, 0.0f,
@@ -201,8 +195,8 @@ void PhysicsDemoApp::reset() {
         }
     }
     ZQSimApp::reset();
-    if (top != nullptr && top->body != nullptr) {
-        top->body->setAngularVelocity(VECTOR(0.0f, 0.0f, kTopSpin));
+    if (parts.top != nullptr && parts.top->body != nullptr) {
+        parts.top->body->setAngularVelocity(VECTOR(0.0f, 0.0f, kTopSpin));
     }
 }
 
@@ -219,17 +213,18 @@ void PhysicsDemoApp::initDisplay() {
 }
 
 void PhysicsDemoApp::drive(float dt) {
-    if (paused || car == nullptr || car->body == nullptr) {
+    if (paused || parts.car == nullptr || parts.car->body == nullptr) {
         return;
     }
-    VECTOR p = car->body->transform.position;
+    VECTOR p = parts.car->body->transform.position;
     if (p.x > kDriveTurnBackX) {
         driveForward = false;
     }
     if (p.x < kDriveTurnForwardX) {
         driveForward = true;
     }
-    car->body->applyForce(VECTOR(0, 0, 0), VECTOR(driveForward ? driveForce : -driveForce, 0, 0), true, true);
+    parts.car->body->applyForce(VECTOR(0, 0, 0), VECTOR(driveForward ? driveForce : -driveForce, 0, 0), true,
+                                true);
     driveForce += dt;
 }
 
@@ -277,7 +272,7 @@ void PhysicsDemoApp::onChar(int ch) {
     ZQSimApp::onChar(ch);
 }
 
-void PhysicsDemoApp::present(float dt) {
+void PhysicsDemoApp::present() {
     Renderer& r = *renderer;
     r.setColor(1, 1, 1);
     r.drawText(0, kCounterLineY[0], "Constraints: %i", physics.world.constraintCount);
@@ -288,5 +283,5 @@ void PhysicsDemoApp::present(float dt) {
                   showHelp ? kHelpLineCount : 0, kHelpHeadings);
     drawGraphs();
     drawFigures();
-    ZQSimApp::present(dt);
+    ZQSimApp::present();
 }

@@ -34,6 +34,29 @@ public:
     /// Status line while paused / running.
     static constexpr const char* kPausedText = "PAUSED  |  H / F1: help  |  Space: run/pause";
     static constexpr const char* kRunningText = "RUNNING |  H / F1: help  |  Space: run/pause";
+    /// Parts of the scene that come in numbers.
+    static constexpr int kWheelCount = 4;
+    static constexpr int kStackBoxCount = 4;
+    static constexpr int kDominoCount = 7;
+    static constexpr int kSegmentCount = 8;
+
+    /// The scene's objects by what they are, set by createScene (null where one could not be
+    /// made), so that nothing needs to know the order in which they were created.
+    struct Parts {
+        WorldObject* wheels[kWheelCount] = {};      // the car's wheels
+        WorldObject* car = nullptr;                 // the car body driven by update
+        WorldObject* stack[kStackBoxCount] = {};    // the box stack, lowest first
+        WorldObject* dominoes[kDominoCount] = {};   // the rope bridge; the two ends are fixed
+        WorldObject* sphere = nullptr;              // the light sphere beside the bridge
+        WorldObject* wedge = nullptr;               // the seesaw's wedge
+        WorldObject* plank = nullptr;               // the seesaw's plank
+        WorldObject* lightCone = nullptr;           // the cone lying on the plank's low end
+        WorldObject* heavyCone = nullptr;           // the cone that drops onto its other end
+        WorldObject* segments[kSegmentCount] = {};  // the chain, lowest first; the top one is fixed
+        WorldObject* cylinder = nullptr;            // the drum above the car's lane
+        WorldObject* heavySphere = nullptr;         // the heavy sphere
+        WorldObject* top = nullptr;                 // the spinning top, spun up again by reset
+    };
 
     explicit PhysicsDemoApp(CollisionPools& pools, bool headless = false);
 
@@ -46,13 +69,12 @@ public:
     void reset() override;
     void initDisplay() override;
     void createScene() override;
-    void present(float dt) override;
+    void present() override;
 
     float driveForce = kInitialDriveForce;  // magnitude of the car's drive (N); grows by dt while running
     bool driveForward = true;               // the drive pushes along the car's local +x (else -x)
     bool showHelp = false;                  // help panel shown
-    WorldObject* car = nullptr;             // the car body driven by update
-    WorldObject* top = nullptr;             // the spinning top, spun up again by reset
+    Parts parts;                            // the scene's objects by what they are
     float fallLimitZ = -1e30f;              // kFallDepth below the terrain's lowest point (m)
 
 private:

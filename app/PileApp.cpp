@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/PileLayout.h"
 #include "core/RigidBody.h"
 #include "geometry/ModelLoader.h"
 #include "geometry/WorldObject.h"
@@ -25,19 +26,6 @@ PileApp::PileApp(CollisionPools& pools, bool headless, int count) : ZQSimApp(poo
     simulationEnabled = true;
 }
 
-VECTOR PileApp::boxCentre(int i, int count) {
-    int k = i / kTowerHeight;
-    int l = i % kTowerHeight;
-    int c = k % kTowersPerRow;
-    int r = k / kTowersPerRow;
-    int boxesPerRow = kTowerHeight * kTowersPerRow;
-    int rows = (count + boxesPerRow - 1) / boxesPerRow;
-    float x = kTowerSpacing * (static_cast<float>(c) - 3.5f);
-    float y = kTowerSpacing * (static_cast<float>(r) - static_cast<float>(rows - 1) / 2.0f);
-    float z = kFirstLevelZ + kLevelSpacing * static_cast<float>(l);
-    return {x, y, z};
-}
-
 void PileApp::addGround() {
     WorldObject* ground = newObject();
     if (ground == nullptr) {
@@ -45,26 +33,11 @@ void PileApp::addGround() {
     }
     ground->name = "ground";
     auto mesh = std::make_unique<Mesh>();
-    const int side = kGroundCells + 1;
-    const float step = 2.0f * kGroundHalf / static_cast<float>(kGroundCells);
-    for (int j = 0; j < side; ++j) {
-        for (int i = 0; i < side; ++i) {
-            mesh->points.emplace_back(-kGroundHalf + step * static_cast<float>(i),
-                                      -kGroundHalf + step * static_cast<float>(j), 0.0f);
-        }
+    for (int p = 0; p < kPileGroundSide * kPileGroundSide; ++p) {
+        mesh->points.push_back(pileGroundPoint(p));
     }
-    // Cell (i, j) splits into (v00, v10, v11) and (v00, v11, v01). Faces take their normal as
-    // (B - C) x (A - C) of their corners A, B, C, so each triangle's corners are given in the
-    // order that makes that normal +z: (v00, v11, v10) and (v00, v01, v11).
-    for (int j = 0; j < kGroundCells; ++j) {
-        for (int i = 0; i < kGroundCells; ++i) {
-            int v00 = j * side + i;
-            int v10 = v00 + 1;
-            int v01 = v00 + side;
-            int v11 = v01 + 1;
-            mesh->triangles.push_back({v00, v11, v10, nullptr});
-            mesh->triangles.push_back({v00, v01, v11, nullptr});
-        }
+    for (const PileTriangle& t : pileGroundTriangles()) {
+        mesh->triangles.push_back({t.a, t.b, t.c, nullptr});
     }
     mesh->normals.assign(mesh->triangles.size() * 3, VECTOR(0, 0, 1));
     Mesh& m = *mesh;
@@ -84,7 +57,7 @@ void PileApp::addGround() {
 void PileApp::createScene() {
     std::copy(kExchangeXY, kExchangeXY + 16, importMatrix);
     addGround();
-    physics.world.gravity = VECTOR(0.0f, 0.0f, -kGravity);
+    physics.world.gravity = VECTOR(0.0f, 0.0f, -kPileGravity);
     for (int i = 0; i < count; ++i) {
         WorldObject* box = newObject();
         if (box == nullptr) {
@@ -95,9 +68,9 @@ void PileApp::createScene() {
             continue;
         }
         TRANSFORM pose;
-        pose.position = boxCentre(i, count);
+        pose.position = pileBoxCentre(i, count);
         box->setPose(pose);
-        makeBody(box->body, kBoxMass, false);
+        makeBody(box->body, kPileBoxMass, false);
     }
     reset();
 }
@@ -132,7 +105,7 @@ void PileApp::onChar(int ch) {
     ZQSimApp::onChar(ch);
 }
 
-void PileApp::present(float dt) {
+void PileApp::present() {
     Renderer& r = *renderer;
     r.setColor(1, 1, 1);
     r.drawText(0, kCounterLineY[0], "Constraints: %i", physics.world.constraintCount);
@@ -142,5 +115,5 @@ void PileApp::present(float dt) {
     r.drawOverlay(statusLine(paused ? kPausedText : kRunningText, status), nullptr, 0);
     drawGraphs();
     drawFigures();
-    ZQSimApp::present(dt);
+    ZQSimApp::present();
 }

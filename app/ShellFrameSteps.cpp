@@ -3,20 +3,14 @@
 #include <GLFW/glfw3.h>
 
 #include <cctype>
-#include <chrono>
 
 #include "app/StateTrace.h"
 #include "app/ZQSimApp.h"
+#include "core/ScopedTimer.h"
 #include "render/InputHandler.h"
 #include "render/Window.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double elapsedMs(Clock::time_point from) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
-}
 
 /// The window system's code of the key that types ch. Only F1 and the control keys act on
 /// their key event; a printable key's event only marks the stroke as not repeated, so the
@@ -92,23 +86,20 @@ void ShellFrameSteps::update(float dt) {
     ++passesRun;
 }
 
-void ShellFrameSteps::afterUpdate(float dt) {
-    app.afterUpdate(dt);
+void ShellFrameSteps::afterUpdate() {
     if (trace != nullptr) {
         trace->write(passesRun, app.frame, app.physics.world);
     }
 }
 
-void ShellFrameSteps::draw(float dt) {
-    Clock::time_point start = Clock::now();
-    app.draw(dt);
-    drawMs += elapsedMs(start);
+void ShellFrameSteps::draw() {
+    ScopedTimer timer(drawMs);
+    app.draw();
 }
 
-void ShellFrameSteps::present(float dt) {
-    Clock::time_point start = Clock::now();
-    app.present(dt);
-    drawMs += elapsedMs(start);
+void ShellFrameSteps::present() {
+    ScopedTimer timer(drawMs);
+    app.present();
 }
 
 TimeScale ShellFrameSteps::timeScale() {

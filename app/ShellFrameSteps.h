@@ -24,9 +24,9 @@ public:
     bool wantsQuit() override;
     void pollEvents() override;
     void update(float dt) override;
-    void afterUpdate(float dt) override;
-    void draw(float dt) override;
-    void present(float dt) override;
+    void afterUpdate() override;
+    void draw() override;
+    void present() override;
     /// The application's slow motion (keys [ and ]).
     TimeScale timeScale() override;
 

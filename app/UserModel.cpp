@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/Settings.h"
 #include "geometry/ModelLoader.h"
 #include "geometry/WorldObject.h"
 
@@ -40,7 +41,7 @@ bool loadUserModel(WorldObject& object, const std::string& path, ResourceRegistr
     // Either comes of a model thinner than twice the skin that the shrink takes off.
     char skin[kSkinTextLength];
     std::snprintf(skin, sizeof skin, "thinner than twice the skin of %.2f m",
-                  static_cast<double>(kShrinkMargin));
+                  static_cast<double>(kCollisionSkin));
     if (out.check.fault == ShapeFault::Empty && out.stages.cleaned.faces > 0) {
         out.check.text = std::string("empty after the shrink: ") + skin;
     } else if (out.check.fault == ShapeFault::InsideOut) {

@@ -4,6 +4,7 @@
 
 #include "app/FrameClock.h"
 #include "collision/WorldMeasures.h"
+#include "core/ScopedTimer.h"
 #include "core/Constraint.h"
 #include "core/RigidBody.h"
 #include "geometry/WorldObject.h"
@@ -141,21 +142,22 @@ void ZQSimApp::update(float dt) {
     if (!headless) {
         renderer->setProjection(kFieldOfView, kNearPlane, kFarPlane);
         renderer->beginFrame();
-        handleInput(dt);
+        handleInput();
     }
     // World step: solve, collide, and commit when running. Its time and the frame's wall time
     // feed the figures on screen only.
-    Clock::time_point stepStart = Clock::now();
-    if (simulationEnabled) {
-        physics.step(dt, paused, showCollisionDetails, debugDraw());
-        if (!paused) {
-            simulatedSeconds += dt;
+    double stepMs = 0.0;
+    {
+        ScopedTimer timer(stepMs);
+        if (simulationEnabled) {
+            physics.step(dt, paused, showCollisionDetails, debugDraw());
+            if (!paused) {
+                simulatedSeconds += dt;
+            }
         }
     }
-    Clock::time_point stepEnd = Clock::now();
     if (lastUpdateStart != Clock::time_point()) {
-        frameStats.addFrame(std::chrono::duration<double>(frameStart - lastUpdateStart).count(),
-                            std::chrono::duration<double, std::milli>(stepEnd - stepStart).count());
+        frameStats.addFrame(std::chrono::duration<double>(frameStart - lastUpdateStart).count(), stepMs);
     }
     lastUpdateStart = frameStart;
     // The graphs follow committed steps only, measured outside the step's time; nothing is
@@ -173,12 +175,7 @@ void ZQSimApp::update(float dt) {
     }
 }
 
-void ZQSimApp::afterUpdate(float dt) {
-    (void)dt;
-}
-
-void ZQSimApp::draw(float dt) {
-    (void)dt;
+void ZQSimApp::draw() {
     Renderer& r = *renderer;
     r.applyTransform(TRANSFORM());
     TRANSFORM axes;
@@ -240,8 +237,7 @@ StepSample ZQSimApp::stepSample() const {
     return s;
 }
 
-void ZQSimApp::present(float dt) {
-    (void)dt;
+void ZQSimApp::present() {
     renderer->present();
 }
 

@@ -72,7 +72,7 @@ public:
 
     // Application.
     void update(float dt) override;
-    void draw(float dt) override;
+    void draw() override;
     void onChar(int ch) override;
     bool wantsQuit() override;
 
@@ -91,10 +91,9 @@ public:
     /// Loads the model at path (backslash separators; null keeps the object's name) into
     /// object, builds its shape (cleaned and convex when dynamic), registers it as a moving
     /// object or as the static one, and gives it a body.
-    virtual void addModel(WorldObject* object, const char* path, bool dynamic);
-    virtual void handleInput(float dt);
-    virtual void afterUpdate(float dt);
-    virtual void present(float dt);
+    void addModel(WorldObject* object, const char* path, bool dynamic);
+    void handleInput();
+    virtual void present();
 
     /// A new object of this application, kept for the rest of the run; null when the scene
     /// storage is full.

@@ -8,8 +8,7 @@
 #include "render/Renderer.h"
 #include "render/Window.h"
 
-void ZQSimApp::handleInput(float dt) {
-    (void)dt;
+void ZQSimApp::handleInput() {
     int x = 0;
     int y = 0;
     int wheel = 0;

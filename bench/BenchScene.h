@@ -30,7 +30,6 @@ struct RunningApp {
     void run(int n) {
         for (int i = 0; i < n; ++i) {
             app->update(kBenchDt);
-            app->afterUpdate(kBenchDt);
         }
     }
 

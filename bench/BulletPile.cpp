@@ -6,17 +6,16 @@
 #include <cmath>
 #include <vector>
 
-#include "bench/PileLayout.h"
+#include "app/PileLayout.h"
+#include "bench/BenchScene.h"
+#include "core/Settings.h"
 
 namespace {
 
-/// Half size of the inner box hull; with the skin it makes the 2 x 2 x 2 box.
-constexpr float kInnerHalfSize = 0.85f;
-/// Collision margin of every box, the same skin as our shapes (m).
-constexpr float kSkin = 0.15f;
 constexpr float kFriction = 0.1f;
 constexpr float kRestitution = 0.6f;
-constexpr int kSolverIterations = 10;
+/// Bullet's solver iterations: as many as our solver's largest number of passes.
+constexpr int kSolverIterations = kMaxSolverPasses;
 
 // Bullet multiplies the two bodies' coefficients unless told otherwise; force ours on
 // every contact, as our collision managers do.
@@ -43,12 +42,15 @@ BulletPile::BulletPile(int boxCount) : impl(std::make_unique<Impl>()) {
     gCalculateCombinedFrictionCallback = forcedFriction;
     gCalculateCombinedRestitutionCallback = forcedRestitution;
     btDiscreteDynamicsWorld& world = impl->world;
-    world.setGravity(btVector3(0, 0, kPileGravityZ));
+    world.setGravity(btVector3(0, 0, -kPileGravity));
     world.getSolverInfo().m_numIterations = kSolverIterations;
 
+    auto point = [](int index) {
+        const VECTOR p = pileGroundPoint(index);
+        return btVector3(p.x, p.y, p.z);
+    };
     for (const PileTriangle& t : pileGroundTriangles()) {
-        impl->groundMesh.addTriangle(btVector3(t.a.x, t.a.y, t.a.z), btVector3(t.b.x, t.b.y, t.b.z),
-                                     btVector3(t.c.x, t.c.y, t.c.z));
+        impl->groundMesh.addTriangle(point(t.a), point(t.b), point(t.c));
     }
     impl->groundShape = std::make_unique<btBvhTriangleMeshShape>(&impl->groundMesh, true);
     btRigidBody::btRigidBodyConstructionInfo groundInfo(0, nullptr, impl->groundShape.get());
@@ -57,18 +59,19 @@ BulletPile::BulletPile(int boxCount) : impl(std::make_unique<Impl>()) {
 
     impl->boxShape = std::make_unique<btConvexHullShape>();
     for (int corner = 0; corner < 8; ++corner) {
-        impl->boxShape->addPoint(btVector3((corner & 1) ? kInnerHalfSize : -kInnerHalfSize,
-                                           (corner & 2) ? kInnerHalfSize : -kInnerHalfSize,
-                                           (corner & 4) ? kInnerHalfSize : -kInnerHalfSize));
+        impl->boxShape->addPoint(btVector3((corner & 1) ? kPileInnerHalfSize : -kPileInnerHalfSize,
+                                           (corner & 2) ? kPileInnerHalfSize : -kPileInnerHalfSize,
+                                           (corner & 4) ? kPileInnerHalfSize : -kPileInnerHalfSize));
     }
-    impl->boxShape->setMargin(kSkin);
+    impl->boxShape->setMargin(kCollisionSkin);
     for (int i = 0; i < boxCount; ++i) {
-        PileVec c = pileBoxCentre(i, boxCount);
+        const VECTOR c = pileBoxCentre(i, boxCount);
         btTransform start;
         start.setIdentity();
         start.setOrigin(btVector3(c.x, c.y, c.z));
         auto& state = impl->motionStates.emplace_back(std::make_unique<btDefaultMotionState>(start));
-        btRigidBody::btRigidBodyConstructionInfo info(1.0f, state.get(), impl->boxShape.get(), btVector3(1, 1, 1));
+        btRigidBody::btRigidBodyConstructionInfo info(kPileBoxMass, state.get(), impl->boxShape.get(),
+                                                      btVector3(kPileBoxMass, kPileBoxMass, kPileBoxMass));
         auto& box = impl->boxes.emplace_back(std::make_unique<btRigidBody>(info));
         box->setActivationState(DISABLE_DEACTIVATION);
         world.addRigidBody(box.get());
@@ -82,7 +85,7 @@ BulletPile::~BulletPile() {
     impl->world.removeRigidBody(impl->ground.get());
 }
 
-void BulletPile::step() { impl->world.stepSimulation(kPileDt, 0, kPileDt); }
+void BulletPile::step() { impl->world.stepSimulation(kBenchDt, 0, kBenchDt); }
 
 float BulletPile::maxSpeed() const {
     float best = 0.0f;

@@ -18,9 +18,6 @@ namespace {
 constexpr int kSettleFrames = 120;
 /// Frames timed in the demo benchmark (10 s).
 constexpr int kTimedFrames = 600;
-/// The demo's box stack in its moving-object list: the lowest box and the one on it.
-constexpr int kLowestBox = 5;
-constexpr int kSecondBox = 6;
 /// Queries timed per query benchmark.
 constexpr int kQueryIterations = 200000;
 /// Boxes of the resting world and the steps that let them settle first.
@@ -66,7 +63,6 @@ void BM_DemoFrame(benchmark::State& state) {
     demo.app->physics.resetTimings();
     for (auto _ : state) {
         demo.app->update(kBenchDt);
-        demo.app->afterUpdate(kBenchDt);
     }
     reportPhases(state, demo.app->physics);
 }
@@ -78,8 +74,9 @@ void BM_ResumedTesterQuery(benchmark::State& state) {
     RunningApp<PhysicsDemoApp> demo;
     demo.run(kSettleFrames);
     PhysicsWorld& physics = demo.app->physics;
-    WorldObject* a = physics.objects[kLowestBox];
-    WorldObject* b = physics.objects[kSecondBox];
+    // The stack's lowest box and the one on it.
+    WorldObject* a = demo.app->parts.stack[0];
+    WorldObject* b = demo.app->parts.stack[1];
     CollisionPair* pair = movingPair(physics, a, b);
     if (pair == nullptr || pair->convexTester == nullptr) {
         state.SkipWithError("the stack's lowest boxes are not paired");
@@ -102,7 +99,7 @@ void BM_StaticTest(benchmark::State& state) {
     RunningApp<PhysicsDemoApp> demo;
     demo.run(kSettleFrames);
     PhysicsWorld& physics = demo.app->physics;
-    WorldObject* box = physics.objects[kLowestBox];
+    WorldObject* box = demo.app->parts.stack[0];
     CollisionPair* pair = staticPair(physics, box);
     if (pair == nullptr || pair->staticTester == nullptr) {
         state.SkipWithError("the lowest box has no terrain pair");
@@ -135,7 +132,6 @@ void BM_RestingBoxes64(benchmark::State& state) {
     pile.app->physics.resetTimings();
     for (auto _ : state) {
         pile.app->update(kBenchDt);
-        pile.app->afterUpdate(kBenchDt);
     }
     reportPhases(state, pile.app->physics);
 }

@@ -90,10 +90,7 @@ void BM_Pile(benchmark::State& state) {
         PileRun p;
 #endif
         for (int from = 0; from < kPileSteps; from += kTurnSteps) {
-            timeSteps(o, from, kTurnSteps, [&] {
-                app.update(kBenchDt);
-                app.afterUpdate(kBenchDt);
-            });
+            timeSteps(o, from, kTurnSteps, [&] { app.update(kBenchDt); });
 #ifdef ARX_BENCH_BULLET
             timeSteps(p, from, kTurnSteps, [&] { bullet.step(); });
 #endif

@@ -5,20 +5,16 @@
 #include <vector>
 
 #include "app/PileApp.h"
-#include "bench/PileLayout.h"
+#include "app/PileLayout.h"
 #include "core/RigidBody.h"
 #include "geometry/WorldObject.h"
 
 namespace {
 
-/// Half size of the peer engine's inner box hull (m): our box model shrunk by the skin.
-constexpr float kInnerHalfSize = 0.85f;
 /// Our shrink steps 1 mm at a time, so its corners land within two steps of the exact skin (m).
 constexpr float kShrinkTolerance = 0.002f;
 /// Corners of a box.
 constexpr int kBoxCorners = 8;
-
-bool same(const VECTOR& a, const PileVec& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 std::string describe(const char* what, int i) {
     char line[128];
@@ -30,25 +26,24 @@ std::string describe(const char* what, int i) {
 
 std::string pileSceneDifference(const PileApp& app) {
     const World& world = app.physics.world;
-    if (world.gravity.x != 0.0f || world.gravity.y != 0.0f || world.gravity.z != kPileGravityZ) {
+    if (world.gravity.x != 0.0f || world.gravity.y != 0.0f || world.gravity.z != -kPileGravity) {
         return "gravity differs";
     }
 
-    // Boxes: the layout's centres, as PileApp places them and as the bodies start.
+    // Boxes: at the layout's centres as the bodies start, with its mass, around the inner
+    // box the peer engine's hull copies.
     const std::vector<WorldObject*>& boxes = app.objects();
     if (static_cast<int>(boxes.size()) != app.count) {
         return "box count differs";
     }
     for (int i = 0; i < app.count; ++i) {
-        const PileVec c = pileBoxCentre(i, app.count);
-        const WorldObject* box = boxes[i];
-        if (!same(PileApp::boxCentre(i, app.count), c) || box->body == nullptr ||
-            !same(box->spawnTransform.position, c)) {
+        const WorldObject* box = boxes[static_cast<size_t>(i)];
+        if (box->body == nullptr || !(box->spawnTransform.position == pileBoxCentre(i, app.count))) {
             return describe("box centre", i);
         }
         const RigidBody& body = *box->body;
-        if (body.mass != 1.0f || body.inertia.m[0] != 1.0f || body.inertia.m[4] != 1.0f ||
-            body.inertia.m[8] != 1.0f || body.fixed) {
+        if (body.mass != kPileBoxMass || body.inertia.m[0] != kPileBoxMass ||
+            body.inertia.m[4] != kPileBoxMass || body.inertia.m[8] != kPileBoxMass || body.fixed) {
             return describe("box mass or inertia", i);
         }
         if (box->shape.vertices.size() != kBoxCorners) {
@@ -56,32 +51,20 @@ std::string pileSceneDifference(const PileApp& app) {
         }
         for (const PolyVertex& v : box->shape.vertices) {
             for (float x : {v.position.x, v.position.y, v.position.z}) {
-                if (std::fabs(std::fabs(x) - kInnerHalfSize) > kShrinkTolerance) {
+                if (std::fabs(std::fabs(x) - kPileInnerHalfSize) > kShrinkTolerance) {
                     return describe("inner box corner", i);
                 }
             }
         }
     }
 
-    // Ground: the same triangles, corner for corner, in the same order.
+    // Ground: fixed, and its collision shape keeps every triangle the peer engine is given
+    // (the clean-up merges no coplanar neighbours of a static shape).
     const WorldObject* ground = app.staticObject();
-    if (ground == nullptr || ground->model.meshes.size() != 1 || ground->body == nullptr ||
-        !ground->body->fixed) {
+    if (ground == nullptr || ground->body == nullptr || !ground->body->fixed) {
         return "ground differs";
     }
-    const Mesh& mesh = *ground->model.meshes[0];
-    const std::vector<PileTriangle> triangles = pileGroundTriangles();
-    if (mesh.triangles.size() != triangles.size()) {
-        return "ground triangle count differs";
-    }
-    for (size_t t = 0; t < triangles.size(); ++t) {
-        const MeshTriangle& m = mesh.triangles[t];
-        if (!same(mesh.points[m.a], triangles[t].a) || !same(mesh.points[m.b], triangles[t].b) ||
-            !same(mesh.points[m.c], triangles[t].c)) {
-            return describe("ground triangle", static_cast<int>(t));
-        }
-    }
-    if (ground->shape.faces.size() != triangles.size()) {
+    if (ground->shape.faces.size() != pileGroundTriangles().size()) {
         return "ground shape differs";
     }
     return {};

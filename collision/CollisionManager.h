@@ -36,12 +36,7 @@ public:
     }
     /// Attaches the subclass's tester to a new pair. False when no tester is left: the pair
     /// is then refused.
-    virtual bool onNewPair(CollisionPair& pair, WorldObject* objectA, WorldObject* objectB) {
-        (void)pair;
-        (void)objectA;
-        (void)objectB;
-        return true;
-    }
+    virtual bool onNewPair(CollisionPair& pair, WorldObject* objectA, WorldObject* objectB) = 0;
     /// Drops every pair (scene reset): their contacts end and leave the world at the next
     /// committed step.
     virtual void removeAllPairs();

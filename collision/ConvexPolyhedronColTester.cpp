@@ -5,6 +5,7 @@
 
 #include "core/Console.h"
 #include "core/DebugDraw.h"
+#include "core/Settings.h"
 #include "core/Transform.h"
 #include "geometry/Polyhedron.h"
 
@@ -12,8 +13,6 @@ namespace {
 
 /// Tolerance of the height comparisons in the vertex-face case (m).
 constexpr float kHeightTolerance = 0.00001f;
-/// Starting value of the search for the lowest far end among a vertex's edges (m).
-constexpr float kNoCandidateHeight = 999999.0f;
 
 /// A shape the search can start on: at least one vertex.
 bool usable(const Polyhedron* p) {
@@ -234,7 +233,7 @@ ConvexPolyhedronColTester::Result ConvexPolyhedronColTester::vertexFace(TesterSi
 
     // An incident edge whose far end lies closer to the face plane leads towards it.
     int candidate = -1;
-    float best = kNoCandidateHeight;
+    float best = kFarAway;
     const int edgeCount = v.vertexEdgeCount();
     for (int i = 0; i < edgeCount; ++i) {
         const float h = dot(n, v.incidentEdgeFarEnd(i)) - dot(n, q);

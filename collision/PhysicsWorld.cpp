@@ -1,19 +1,8 @@
 #include "collision/PhysicsWorld.h"
 
-#include <chrono>
-
+#include "core/ScopedTimer.h"
 #include "core/Solver.h"
 #include "geometry/WorldObject.h"
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double elapsedMs(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-}  // namespace
 
 PhysicsWorld::PhysicsWorld(CollisionPools& pools) : pools(pools), movingManager(pools), staticManager(pools) {}
 
@@ -50,38 +39,46 @@ void PhysicsWorld::resetTimings() {
 }
 
 void PhysicsWorld::step(float dt, bool paused, bool showCollisionDetails, DebugDraw* renderer) {
-    Clock::time_point t0 = Clock::now();
+    lastStep = StepFigures();
 
     // Solve: predicted velocities and poses from the committed state, also while paused.
-    const int passes =
-        solve(world.gravity, dt, world.bodies, world.bodyCount, world.constraints, world.constraintCount);
-    Clock::time_point t1 = Clock::now();
+    {
+        ScopedTimer timer(lastStep.solveMs);
+        lastStep.solverPasses =
+            solve(world.gravity, dt, world.bodies, world.bodyCount, world.constraints, world.constraintCount);
+    }
 
     // Broad phases on the predicted poses; pairs not confirmed this frame are dropped.
-    movingManager.broadPhase(objects);
-    movingManager.prunePairs();
-    staticManager.broadPhase(objects);
-    staticManager.prunePairs();
-    Clock::time_point t2 = Clock::now();
+    {
+        ScopedTimer timer(lastStep.broadPhaseMs);
+        movingManager.broadPhase(objects);
+        movingManager.prunePairs();
+        staticManager.broadPhase(objects);
+        staticManager.prunePairs();
+    }
 
     // Narrow phases: contacts found now are solved from the next step on.
-    movingManager.updateAll(renderer, world, dt, paused, showCollisionDetails);
-    staticManager.updateAll(renderer, world, dt, paused, showCollisionDetails);
-    Clock::time_point t3 = Clock::now();
-
-    if (!paused) {
-        world.commitBodies();
-        world.removeDeadConstraints();
-        // No pair slot may name a constraint once it is back in its pool, and the moving
-        // manager's reclaim also returns the static pairs' dead constraints.
-        movingManager.dropDeadReferences();
-        staticManager.dropDeadReferences();
-        movingManager.reclaimConstraints();
-        staticManager.reclaimConstraints();
+    {
+        ScopedTimer timer(lastStep.narrowPhaseMs);
+        movingManager.updateAll(renderer, world, dt, paused, showCollisionDetails);
+        staticManager.updateAll(renderer, world, dt, paused, showCollisionDetails);
     }
-    Clock::time_point t4 = Clock::now();
 
-    lastStep = {elapsedMs(t0, t1), elapsedMs(t1, t2), elapsedMs(t2, t3), elapsedMs(t3, t4), passes};
+    // Commit, when running, and the dead constraints' return to their pools.
+    {
+        ScopedTimer timer(lastStep.commitMs);
+        if (!paused) {
+            world.commitBodies();
+            world.removeDeadConstraints();
+            // No pair slot may name a constraint once it is back in its pool, and the moving
+            // manager's reclaim also returns the static pairs' dead constraints.
+            movingManager.dropDeadReferences();
+            staticManager.dropDeadReferences();
+            movingManager.reclaimConstraints();
+            staticManager.reclaimConstraints();
+        }
+    }
+
     solveMs += lastStep.solveMs;
     broadPhaseMs += lastStep.broadPhaseMs;
     narrowPhaseMs += lastStep.narrowPhaseMs;

@@ -7,6 +7,7 @@
 #include "collision/ConvexPolyhedronColTester.h"
 #include "core/DebugDraw.h"
 #include "core/RigidBody.h"
+#include "core/Settings.h"
 #include "geometry/WorldObject.h"
 
 namespace {
@@ -71,8 +72,8 @@ void PolyhedronCollisionManager::updatePair(CollisionPair& pair, DebugDraw* rend
     }
 
     // Onto the skin surfaces: normalA points from A towards B, normalB the other way.
-    pointA += kSkin * normalA;
-    pointB += kSkin * normalB;
+    pointA += kCollisionSkin * normalA;
+    pointB += kCollisionSkin * normalB;
     if (paused) {
         return;
     }

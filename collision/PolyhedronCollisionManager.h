@@ -12,10 +12,6 @@
 
 class PolyhedronCollisionManager final : public CollisionManager {
 public:
-    /// Skin around each inner shape; contact points lie this far out (m).
-    static constexpr float kSkin = 0.15f;
-    /// Inner shapes closer than this touch: the two skins meet (m).
-    static constexpr float kContactDistance = 2.0f * kSkin;
     /// Restitution of contacts between moving bodies (1).
     static constexpr float kRestitution = 0.6f;
     /// Closest-feature steps per pair and frame (steps).

@@ -6,6 +6,7 @@
 #include "collision/FlatOctree.h"
 #include "collision/TerrainFaces.h"
 #include "core/Intersect.h"
+#include "core/Settings.h"
 #include "core/Transform.h"
 #include "geometry/OctreeNode.h"
 #include "geometry/Polyhedron.h"
@@ -186,7 +187,7 @@ void StaticColTester::testFace(Probe& probe, FaceResult* record, bool replay,
     for (int i = 0; i < count; ++i) {
         VertexResult local;
         VertexResult& result = results != nullptr ? results[i] : local;
-        const VECTOR v = movingShape->vertices[static_cast<size_t>(i)].position + kSkin * probe.d;
+        const VECTOR v = movingShape->vertices[static_cast<size_t>(i)].position + kCollisionSkin * probe.d;
         if (testVertex(v, probe, result, known) == 1) {
             found = true;
         }

@@ -65,9 +65,6 @@ struct StaticScratch {
 
 class StaticColTester final {
 public:
-    /// Skin of the moving shape: its inner vertices are tested this far out towards a face (m).
-    static constexpr float kSkin = 0.15f;
-
     void setShapes(const Polyhedron* staticShape, const Polyhedron* movingShape);
     /// Tests the moving shape (at its pose) against the terrain faces and edges near the box
     /// (world frame). True when a vertex lies below a face inside it; the outputs then hold

@@ -3,6 +3,7 @@
 #include "core/Constraint.h"
 #include "core/RigidBody.h"
 #include "core/RowVisit.h"
+#include "core/Settings.h"
 #include "core/StepRows.h"
 
 // The passes inline every vector function they call (RowVisit.h): no vector crosses a call.

@@ -1,15 +1,11 @@
 // The world step's sequential-impulse solver.
 #pragma once
 
+#include "core/Settings.h"
 #include "core/Vector.h"
 
 class Constraint;
 class RigidBody;
-
-/// Largest number of passes over the constraints in one step.
-inline constexpr int kMaxSolverPasses = 10;
-/// A pass in which no row's impulse change exceeds this ends the iteration (N s).
-inline constexpr float kSolverTolerance = 0.001f;
 
 /// Predicts every body's new velocities from forces and gravity, resolves the constraints on
 /// them with up to kMaxSolverPasses passes of accumulated, clamped impulses (starting from zero

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Settings.h"
 #include "core/Vector.h"
 
 struct Texture {
@@ -51,8 +52,8 @@ struct Mesh {
 };
 
 struct Model {
-    VECTOR boxMin{999999.9f, 999999.9f, 999999.9f};     // smallest coordinates over all meshes
-    VECTOR boxMax{-999999.9f, -999999.9f, -999999.9f};  // largest coordinates over all meshes
+    VECTOR boxMin{kEmptyBoxCorner, kEmptyBoxCorner, kEmptyBoxCorner};     // smallest coordinates over all meshes
+    VECTOR boxMax{-kEmptyBoxCorner, -kEmptyBoxCorner, -kEmptyBoxCorner};  // largest coordinates over all meshes
     /// Column-major 4x4 applied to every point at load time (element (r, c) at 4c + r).
     float loadMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     std::vector<std::unique_ptr<Mesh>> meshes;  // one per mesh of the file, in file order

@@ -38,10 +38,6 @@ constexpr int kMatrixSide = 4;
 /// Corners per triangle.
 constexpr int kCorners = 3;
 
-/// Magnitude of the corners of an empty box (m): beyond any scene coordinate, so the first
-/// point sets both corners.
-constexpr float kEmptyBoxCorner = 999999.9f;
-
 void widen(VECTOR& boxMin, VECTOR& boxMax, const VECTOR& p) {
     boxMin = VECTOR(std::fmin(boxMin.x, p.x), std::fmin(boxMin.y, p.y), std::fmin(boxMin.z, p.z));
     boxMax = VECTOR(std::fmax(boxMax.x, p.x), std::fmax(boxMax.y, p.y), std::fmax(boxMax.z, p.z));

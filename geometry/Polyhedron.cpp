@@ -14,8 +14,6 @@
 
 namespace {
 
-/// Start value of a bounding box's minimum; the maximum starts at its negation (m).
-constexpr float kBoxStart = 999999.0f;
 /// Length of the ray from the local origin that finds the surface of a support cell (m).
 constexpr float kSupportRayLength = 100.0f;
 /// Number of latitude bands of the support table.
@@ -234,14 +232,14 @@ void Polyhedron::facePolygon(int face, std::vector<VECTOR>& corners) const {
 }
 
 void Polyhedron::edgeBox(int edge, VECTOR& lo, VECTOR& hi) const {
-    lo = VECTOR(kBoxStart, kBoxStart, kBoxStart);
+    lo = VECTOR(kFarAway, kFarAway, kFarAway);
     hi = -lo;
     growBox(vertices[edges[edge].from].position, lo, hi);
     growBox(vertices[edges[edge].to].position, lo, hi);
 }
 
 void Polyhedron::faceBox(int face, VECTOR& lo, VECTOR& hi) const {
-    lo = VECTOR(kBoxStart, kBoxStart, kBoxStart);
+    lo = VECTOR(kFarAway, kFarAway, kFarAway);
     hi = -lo;
     for (int e : faces[face].edgeIndices) {
         growBox(vertices[edges[e].from].position, lo, hi);
@@ -300,7 +298,7 @@ void Polyhedron::buildFromMeshes(const std::vector<const Mesh*>& meshes, bool mo
         counted.cleaned = counts();
         // The support table describes the shape before the skin is taken off.
         buildSupportTable();
-        shrink(kShrinkMargin);
+        shrink(kCollisionSkin);
     } else {
         counted.cleaned = counted.welded;
     }

@@ -11,6 +11,7 @@
 
 #include "core/Console.h"
 #include "core/DirectionCell.h"
+#include "core/Settings.h"
 #include "core/Transform.h"
 #include "core/Vector.h"
 
@@ -20,8 +21,6 @@ struct Mesh;
 
 /// Two points are the same point when their squared distance is below this (m^2).
 inline constexpr float kWeldDistanceSq = 0.000025f;
-/// Skin by which a moving body's shape is shrunk inwards; contacts sit this far out (m).
-inline constexpr float kShrinkMargin = 0.15f;
 
 /// The weld test: a and b are the same point.
 inline bool samePoint(const VECTOR& a, const VECTOR& b) {

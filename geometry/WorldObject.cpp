@@ -4,6 +4,7 @@
 
 #include "core/DebugDraw.h"
 #include "core/RigidBody.h"
+#include "core/Settings.h"
 #include "geometry/ModelLoader.h"
 
 void WorldObject::draw(DebugDraw* renderer) {
@@ -46,8 +47,8 @@ void WorldObject::buildShape(bool isDynamic) {
 
 void WorldObject::updateBounds() {
     const TRANSFORM& pose = body != nullptr ? body->getNewTransform() : transform;
-    VECTOR lo(999999.0f, 999999.0f, 999999.0f);
-    VECTOR hi(-999999.0f, -999999.0f, -999999.0f);
+    VECTOR lo(kFarAway, kFarAway, kFarAway);
+    VECTOR hi(-kFarAway, -kFarAway, -kFarAway);
     for (int corner = 0; corner < 8; ++corner) {
         VECTOR local((corner & 1) ? model.boxMax.x : model.boxMin.x, (corner & 2) ? model.boxMax.y : model.boxMin.y,
                      (corner & 4) ? model.boxMax.z : model.boxMin.z);
@@ -55,7 +56,7 @@ void WorldObject::updateBounds() {
         lo = VECTOR(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
         hi = VECTOR(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
     }
-    VECTOR margin(kBoundsMargin, kBoundsMargin, kBoundsMargin);
+    VECTOR margin(kCollisionSkin, kCollisionSkin, kCollisionSkin);
     aabbMin = lo - margin;
     aabbMax = hi + margin;
 }

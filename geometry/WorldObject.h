@@ -16,9 +16,6 @@ class ResourceRegistry;
 class RigidBody;
 struct CollisionPair;
 
-/// Skin by which world bounding boxes are widened around the inner shapes (m).
-inline constexpr float kBoundsMargin = 0.15f;
-
 class WorldObject {
 public:
     WorldObject() = default;
@@ -37,7 +34,7 @@ public:
     /// Builds the collision shape from the model's meshes (moving shapes get the clean-up).
     void buildShape(bool isDynamic);
     /// World box of the model's box under the body's predicted pose (or the object's own
-    /// transform), widened by kBoundsMargin.
+    /// transform), widened by the skin (kCollisionSkin).
     void updateBounds();
     /// The committed pose used for drawing.
     const TRANSFORM& drawPose() const;

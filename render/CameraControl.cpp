@@ -129,7 +129,7 @@ void pickTest(WorldObject& object, std::vector<PickCandidate>& candidates, const
 
 int nearestCandidate(const std::vector<PickCandidate>& candidates) {
     int best = -1;
-    float bestT = kNoPickT;
+    float bestT = kFarAway;
     for (int i = 0; i < static_cast<int>(candidates.size()); ++i) {
         if (bestT > candidates[i].t) {
             best = i;

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "core/Settings.h"
 #include "core/Vector.h"
 
 class Renderer;
@@ -27,8 +28,6 @@ inline constexpr float kTiltMinCosine = 0.25f;
 inline constexpr float kZoomPerWheelUnit = 0.005f;
 /// The zoom never brings the eye this close to the world origin (m).
 inline constexpr float kMinEyeDistance = 1.0f;
-/// Crossing parameter that stands for "no candidate" in a pick.
-inline constexpr float kNoPickT = 999999.0f;
 
 /// The eye turned by kOrbitRadiansPerPixel * dx about +Z through focus.
 VECTOR orbitEye(const VECTOR& eye, const VECTOR& focus, int dx);
@@ -77,7 +76,7 @@ struct PickCandidate {
 void pickTest(WorldObject& object, std::vector<PickCandidate>& candidates, const VECTOR& start,
               const VECTOR& end);
 /// Index of the candidate with the smallest t (the earlier one on ties), or -1 when there is
-/// none below kNoPickT.
+/// none below kFarAway.
 int nearestCandidate(const std::vector<PickCandidate>& candidates);
 /// The candidate loop of a pick on a given segment: clears every object's `selected`, sets it
 /// on the nearest hit object and returns that, or null.

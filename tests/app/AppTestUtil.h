@@ -21,7 +21,6 @@ struct HeadlessApp {
         QuietStdout quiet;
         for (int i = 0; i < n; ++i) {
             app->update(dt);
-            app->afterUpdate(dt);
         }
     }
     App* operator->() { return app.get(); }

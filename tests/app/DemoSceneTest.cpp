@@ -21,14 +21,6 @@ namespace {
 constexpr int kScenarioFrames = 1200;
 /// Frame step of the scenario (s).
 constexpr float kScenarioDt = 1.0f / 60.0f;
-/// Index of the demo's objects in the moving-object list.
-constexpr int kCar = 4;
-constexpr int kFirstBox = 5;
-constexpr int kBoxCount = 4;
-constexpr int kFirstSegment = 21;
-constexpr int kSegmentCount = 8;
-constexpr int kLightCone = 19;
-constexpr int kDrum = 29;
 /// Rest gap between chain segments' attachment points (m).
 constexpr float kChainGap = 0.5f;
 
@@ -44,7 +36,8 @@ TEST(DemoScene, TwentySecondsShowWhatTheSceneIsFor) {
     const std::vector<WorldObject*>& objects = demo->objects();
     ASSERT_EQ(objects.size(), 32u);
     const TerrainHeightMap terrain(demo->staticObject()->shape);
-    WorldObject* car = objects[kCar];
+    const PhysicsDemoApp::Parts& parts = demo->parts;
+    WorldObject* car = parts.car;
     std::vector<TRANSFORM> fixedPoses;
     std::vector<RigidBody*> fixedBodies;
     for (int i = 0; i < demo->world().bodyCount; ++i) {
@@ -74,16 +67,18 @@ TEST(DemoScene, TwentySecondsShowWhatTheSceneIsFor) {
             carBackAtStart = frame;
         }
         // The car with its wheels, which stand out in front of its body.
-        for (int part = 0; part <= kCar && carReachesStack < 0; ++part) {
-            for (int b = kFirstBox; b < kFirstBox + kBoxCount; ++b) {
-                if (boxesTouch(*objects[static_cast<size_t>(part)], *objects[static_cast<size_t>(b)])) {
-                    carReachesStack = frame;
-                }
+        for (const WorldObject* box : parts.stack) {
+            bool touched = boxesTouch(*car, *box);
+            for (const WorldObject* wheel : parts.wheels) {
+                touched = touched || boxesTouch(*wheel, *box);
+            }
+            if (touched && carReachesStack < 0) {
+                carReachesStack = frame;
             }
         }
         if (carReachesStack < 0) {
-            for (int b = kFirstBox; b < kFirstBox + kBoxCount; ++b) {
-                const WorldObject& box = *objects[static_cast<size_t>(b)];
+            for (const WorldObject* stacked : parts.stack) {
+                const WorldObject& box = *stacked;
                 VECTOR shift = box.body->transform.position - box.spawnTransform.position;
                 worstStackDrift = std::max(worstStackDrift, length(VECTOR(shift.x, shift.y, 0.0f)));
                 worstStackSink = std::max(worstStackSink, -shift.z);
@@ -92,9 +87,9 @@ TEST(DemoScene, TwentySecondsShowWhatTheSceneIsFor) {
                     std::max(worstStackTilt, static_cast<float>(std::acos(std::clamp(up.z, -1.0f, 1.0f))));
             }
         }
-        for (int s = kFirstSegment + 1; s < kFirstSegment + kSegmentCount; ++s) {
-            const TRANSFORM& lower = objects[static_cast<size_t>(s - 1)]->body->transform;
-            const TRANSFORM& upper = objects[static_cast<size_t>(s)]->body->transform;
+        for (int s = 1; s < PhysicsDemoApp::kSegmentCount; ++s) {
+            const TRANSFORM& lower = parts.segments[s - 1]->body->transform;
+            const TRANSFORM& upper = parts.segments[s]->body->transform;
             float gap = length(toWorld(upper, VECTOR(0, 0, -1.5f)) - toWorld(lower, VECTOR(0, 0, 1.5f)));
             worstChainStretch = std::max(worstChainStretch, gap / kChainGap);
         }
@@ -143,15 +138,13 @@ TEST(DemoScene, TwentySecondsShowWhatTheSceneIsFor) {
         EXPECT_TRUE(near(fixedBodies[i]->transform.orientation, fixedPoses[i].orientation, 0.0f));
     }
     // The car stays on its four wheels: every wheel keeps its place beside the body.
-    for (int w = 0; w < 4; ++w) {
-        VECTOR offset =
-            toLocal(car->body->transform, objects[static_cast<size_t>(w)]->body->transform.position);
-        VECTOR spawnOffset =
-            objects[static_cast<size_t>(w)]->spawnTransform.position - car->spawnTransform.position;
-        EXPECT_TRUE(near(offset, spawnOffset, 0.25f)) << "wheel " << w;
+    for (const WorldObject* wheel : parts.wheels) {
+        VECTOR offset = toLocal(car->body->transform, wheel->body->transform.position);
+        VECTOR spawnOffset = wheel->spawnTransform.position - car->spawnTransform.position;
+        EXPECT_TRUE(near(offset, spawnOffset, 0.25f)) << wheel->name;
     }
     // The top still spins.
-    EXPECT_GT(std::fabs(demo->top->body->angularVelocity.z), 10.0f);
+    EXPECT_GT(std::fabs(parts.top->body->angularVelocity.z), 10.0f);
     // Every body stays on the terrain.
     EXPECT_TRUE(leftTerrain.empty()) << leftTerrain;
 }
@@ -176,7 +169,7 @@ TEST(DemoScene, ABodyFallingOffTheWorldResetsTheScene) {
     demo.run(30, kScenarioDt);
     // The drum, moved out past the terrain's edge, falls with nothing under it, as the car
     // does once its growing drive takes it over the banks.
-    WorldObject* drum = demo->objects()[kDrum];
+    WorldObject* drum = demo->parts.cylinder;
     ASSERT_NE(drum->name.find("cylinder"), std::string::npos);
     TRANSFORM beyond = drum->body->transform;
     beyond.position = VECTOR(80.0f, 0.0f, 5.0f);
@@ -210,7 +203,7 @@ TEST(DemoScene, TheHeavyConeThrowsTheLightConeOffTheSeesaw) {
         const float dt = 1.0f / rate;
         HeadlessApp<PhysicsDemoApp> demo;
         demo->onChar(' ');
-        WorldObject* light = demo->objects()[kLightCone];
+        WorldObject* light = demo->parts.lightCone;
         ASSERT_LT(light->body->getMass(), 1.0f);
         demo.run(static_cast<int>(0.8f * rate), dt);
         const float resting = light->body->transform.position.z;

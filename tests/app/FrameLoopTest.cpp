@@ -31,9 +31,9 @@ public:
         calls += 'u';
         updates.push_back(dt);
     }
-    void afterUpdate(float) override { calls += 'a'; }
-    void draw(float) override { calls += 'd'; }
-    void present(float) override { calls += 'r'; }
+    void afterUpdate() override { calls += 'a'; }
+    void draw() override { calls += 'd'; }
+    void present() override { calls += 'r'; }
     TimeScale timeScale() override { return scale; }
 
     int quitAfter = -1;

@@ -15,6 +15,7 @@
 #include "app/FrameClock.h"
 #include "app/PhysicsDemoApp.h"
 #include "app/PileApp.h"
+#include "app/PileLayout.h"
 #include "core/RigidBody.h"
 #include "geometry/WorldObject.h"
 #include "render/OverlayLayout.h"
@@ -22,14 +23,6 @@
 #include "render/Window.h"
 
 namespace {
-
-/// Index of the demo's objects in the moving-object list.
-constexpr int kFirstWheel = 0;
-constexpr int kCar = 4;
-constexpr int kFirstDomino = 9;
-constexpr int kLastDomino = 15;
-constexpr int kLowSphere = 16;
-constexpr int kTopSegment = 28;
 
 class DemoShell : public ::testing::Test {
 protected:
@@ -47,7 +40,7 @@ protected:
         demo->window->mouseY = y;
         demo->window->leftButton = left;
         demo->window->middleButton = middle;
-        demo->handleInput(0.0f);
+        demo->handleInput();
     }
 };
 
@@ -62,17 +55,21 @@ TEST_F(DemoShell, SceneHoldsTheTerrainAndThirtyTwoBodiesWithTwentyThreeConstrain
     EXPECT_EQ(w.bodies[0], demo->staticObject()->body);
     EXPECT_EQ(demo->staticObject()->name, "assets\\terrain.3ds");
     EXPECT_TRUE(demo->staticObject()->isStatic);
-    EXPECT_EQ(object(kFirstWheel)->name, "assets\\wheel.3ds");
-    EXPECT_EQ(demo->car, object(kCar));
-    EXPECT_EQ(demo->top, demo->objects().back());
-    EXPECT_EQ(demo->top->name, "assets\\top.3ds");
+    for (const WorldObject* wheel : demo->parts.wheels) {
+        EXPECT_EQ(wheel->name, "assets\\wheel.3ds");
+    }
+    EXPECT_EQ(demo->parts.car->name, "assets\\car.3ds");
+    EXPECT_EQ(demo->parts.top, demo->objects().back());
+    EXPECT_EQ(demo->parts.top->name, "assets\\top.3ds");
     EXPECT_TRUE(near(w.gravity, VECTOR(0, 0, -20)));
     // Bodies in creation order: the terrain, then the moving objects in list order.
     for (int i = 0; i < 32; ++i) {
         EXPECT_EQ(w.bodies[i + 1], object(i)->body) << i;
     }
-    for (int i : {kFirstDomino, kLastDomino, kTopSegment}) {
-        EXPECT_TRUE(object(i)->body->fixed) << i;
+    const PhysicsDemoApp::Parts& parts = demo->parts;
+    for (const WorldObject* o : {parts.dominoes[0], parts.dominoes[PhysicsDemoApp::kDominoCount - 1],
+                                 parts.segments[PhysicsDemoApp::kSegmentCount - 1]}) {
+        EXPECT_TRUE(o->body->fixed) << o->name;
     }
     EXPECT_TRUE(demo->paused);
     EXPECT_TRUE(demo->simulationEnabled);
@@ -80,7 +77,7 @@ TEST_F(DemoShell, SceneHoldsTheTerrainAndThirtyTwoBodiesWithTwentyThreeConstrain
     demo.run(3);
     EXPECT_GT(w.constraintCount, 23);
     EXPECT_EQ(demo->frame, 0);
-    EXPECT_TRUE(near(object(kLowSphere)->body->transform.position, VECTOR(7, -6, 5), 0.0f));
+    EXPECT_TRUE(near(demo->parts.sphere->body->transform.position, VECTOR(7, -6, 5), 0.0f));
 }
 
 TEST_F(DemoShell, StepCommandWhileRunningAdvancesOneSixtiethAndPauses) {
@@ -93,7 +90,7 @@ TEST_F(DemoShell, StepCommandWhileRunningAdvancesOneSixtiethAndPauses) {
     EXPECT_FALSE(demo->stepRequested);
     // The frame counter counts the updates that end running; a single step ends paused.
     EXPECT_EQ(demo->frame, 0);
-    RigidBody* sphere = object(kLowSphere)->body;
+    RigidBody* sphere = demo->parts.sphere->body;
     EXPECT_FLOAT_EQ(sphere->linearVelocity.z, -20.0f * kSingleStepDt);
     // Paused again: nothing is committed, whatever the frame count.
     TRANSFORM before = sphere->transform;
@@ -103,7 +100,7 @@ TEST_F(DemoShell, StepCommandWhileRunningAdvancesOneSixtiethAndPauses) {
 }
 
 TEST_F(DemoShell, ClickSelectsAndADragOfFivePixelsDoesNot) {
-    WorldObject* chosen = object(kCar);
+    WorldObject* chosen = demo->parts.car;
     demo->selection = chosen;
     chosen->selected = true;
     struct Gesture {
@@ -136,7 +133,7 @@ TEST_F(DemoShell, ClickSelectsAndADragOfFivePixelsDoesNot) {
 TEST_F(DemoShell, AClickReleasedBeforeTheNextInputPassStillPicks) {
     // On a slow frame the window reports press and release between two passes: the button
     // looks up at both, yet the click counts, from where the press was.
-    WorldObject* chosen = object(kCar);
+    WorldObject* chosen = demo->parts.car;
     struct Case {
         const char* name;
         int releaseX;
@@ -158,19 +155,19 @@ TEST_F(DemoShell, AClickReleasedBeforeTheNextInputPassStillPicks) {
         r.buttonEvent(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS);
         r.cursorEvent(c.releaseX, c.releaseY);
         r.buttonEvent(GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE);
-        demo->handleInput(0.0f);
+        demo->handleInput();
         // Without a window a pick finds nothing, so a click clears the selection.
         EXPECT_EQ(demo->selection == nullptr, c.picks);
         // The next pass sees no new press: nothing more happens.
         demo->selection = chosen;
-        demo->handleInput(0.0f);
+        demo->handleInput();
         EXPECT_EQ(demo->selection, chosen);
     }
 }
 
 TEST_F(DemoShell, DebugKeysReachTheSelectionAndTheLastObject) {
     WorldObject* last = demo->objects().back();
-    WorldObject* other = object(kLowSphere);
+    WorldObject* other = demo->parts.sphere;
     QuietStdout quiet;
     // The selected object is the last one: w reaches its shape twice.
     demo->selection = last;
@@ -209,12 +206,12 @@ TEST_F(DemoShell, FocusNeedsASelection) {
     demo->onChar('F');
     EXPECT_FALSE(demo->reAimCamera);
 
-    demo->selection = object(kCar);
+    demo->selection = demo->parts.car;
     demo->onChar('f');
     EXPECT_TRUE(near(demo->focusPoint, VECTOR(-20, 15, 3), 0.0f));
     EXPECT_TRUE(demo->reAimCamera);
     // The next input pass aims the camera there without any pointer motion.
-    demo->handleInput(0.0f);
+    demo->handleInput();
     EXPECT_FALSE(demo->reAimCamera);
     TRANSFORM camera = demo->renderer->getCamera();
     EXPECT_TRUE(near(demo->viewDirection, normalise(demo->focusPoint - camera.position), 1e-5f));
@@ -224,7 +221,8 @@ TEST_F(DemoShell, ResetRestoresSpawnPosesTheTopsSpinAndTheDrive) {
     demo->onChar(' ');
     demo.run(90);
     ASSERT_GT(demo->driveForce, PhysicsDemoApp::kInitialDriveForce);
-    ASSERT_FALSE(near(demo->car->body->transform.position, demo->car->spawnTransform.position, 0.01f));
+    const WorldObject& car = *demo->parts.car;
+    ASSERT_FALSE(near(car.body->transform.position, car.spawnTransform.position, 0.01f));
     demo->onChar('c');
     EXPECT_FALSE(demo->paused);
     EXPECT_EQ(demo->frame, 0);
@@ -236,10 +234,10 @@ TEST_F(DemoShell, ResetRestoresSpawnPosesTheTopsSpinAndTheDrive) {
         EXPECT_TRUE(near(b.transform.position, o->spawnTransform.position, 0.0f));
         EXPECT_TRUE(near(b.transform.orientation, o->spawnTransform.orientation, 0.0f));
         EXPECT_TRUE(near(b.linearVelocity, VECTOR(), 0.0f));
-        EXPECT_TRUE(near(b.angularVelocity, o == demo->top ? VECTOR(0, 0, 40) : VECTOR(), 0.0f));
+        EXPECT_TRUE(near(b.angularVelocity, o == demo->parts.top ? VECTOR(0, 0, 40) : VECTOR(), 0.0f));
     }
     // The top stands tilted by -0.1 rad about +x.
-    EXPECT_TRUE(near(demo->top->spawnTransform.orientation,
+    EXPECT_TRUE(near(demo->parts.top->spawnTransform.orientation,
                      QUAT(static_cast<float>(std::sin(-0.05)), 0, 0, static_cast<float>(std::cos(-0.05))),
                      1e-7f));
     // 'C' is not the reset key.
@@ -258,7 +256,7 @@ TEST_F(DemoShell, MiddleDragOrbitsAndHomeBringsBackTheStartView) {
 
     // A middle drag of 100 px to the right turns the eye by 0.5 rad about +z around the focus,
     // without Alt, and selects nothing on release.
-    WorldObject* chosen = object(kCar);
+    WorldObject* chosen = demo->parts.car;
     demo->selection = chosen;
     pointer(100, 100, false, true);
     pointer(200, 100, false, true);
@@ -504,9 +502,9 @@ TEST(OtherApps, PileStandsInTowersOnAFlatGround) {
     }
     EXPECT_TRUE(near(pile->world().gravity, VECTOR(0, 0, -20)));
     // 40 boxes: R = 2 rows; box 33 is tower 8 (column 0, row 1) at level 1.
-    EXPECT_TRUE(near(PileApp::boxCentre(33, 40), VECTOR(2.5f * -3.5f, 2.5f * 0.5f, 1.1f + 2.1f), 1e-6f));
-    EXPECT_TRUE(near(PileApp::boxCentre(0, 128), VECTOR(-8.75f, -3.75f, 1.1f), 1e-6f));
-    EXPECT_TRUE(near(pile->objects()[33]->body->transform.position, PileApp::boxCentre(33, 40), 0.0f));
+    EXPECT_TRUE(near(pileBoxCentre(33, 40), VECTOR(2.5f * -3.5f, 2.5f * 0.5f, 1.1f + 2.1f), 1e-6f));
+    EXPECT_TRUE(near(pileBoxCentre(0, 128), VECTOR(-8.75f, -3.75f, 1.1f), 1e-6f));
+    EXPECT_TRUE(near(pile->objects()[33]->body->transform.position, pileBoxCentre(33, 40), 0.0f));
     EXPECT_EQ(pile->objects()[0]->body->mass, 1.0f);
     pile->onChar(' ');
     pile.run(120);
@@ -516,12 +514,12 @@ TEST(OtherApps, PileStandsInTowersOnAFlatGround) {
     for (int i = 0; i < 40; ++i) {
         SCOPED_TRACE(i);
         VECTOR p = pile->objects()[static_cast<size_t>(i)]->body->transform.position;
-        VECTOR c = PileApp::boxCentre(i, 40);
+        VECTOR c = pileBoxCentre(i, 40);
         EXPECT_NEAR(p.x, c.x, 0.25f);
         EXPECT_NEAR(p.y, c.y, 0.25f);
         EXPECT_LT(p.z, c.z + 0.05f);
         EXPECT_GT(p.z, c.z - 1.0f);
-        if (i % PileApp::kTowerHeight != 0) {
+        if (i % kPileTowerHeight != 0) {
             VECTOR below = pile->objects()[static_cast<size_t>(i - 1)]->body->transform.position;
             EXPECT_GT(p.z - below.z, 1.8f);
         }

@@ -1,40 +1,14 @@
 // A running world takes nothing from the heap: once a scene is built, its frames (solve,
 // both broad phases, both narrow phases, commit and reclaim) draw every pair, tester and
-// constraint from the pools and reuse their scratch storage. Counted with a replacement of
-// the global allocation functions that counts while a frame runs.
+// constraint from the pools and reuse their scratch storage. Counted by the test program's
+// replacement of the global allocation functions (CountingAllocator).
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <new>
 
 #include "CollisionScene.h"
+#include "CountingAllocator.h"
 #include "geometry/ResourceRegistry.h"
-
-namespace {
-
-/// Allocations made while `counting` is set.
-long allocations = 0;
-bool counting = false;
-
-void* allocate(std::size_t size) {
-    if (counting) {
-        ++allocations;
-    }
-    if (void* p = std::malloc(size > 0 ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -89,14 +63,15 @@ TEST(Allocation, RunningFramesTakeNothingFromTheHeap) {
     testing::internal::GetCapturedStdout();
 
     s.run(kWarmUpFrames);
+    long allocations = 0;  // taken by the counted frames
     int peakConstraints = 0;
     int peakPairs = 0;
     for (int i = 0; i < kCountedFrames; ++i) {
         // Every third frame runs paused, as a paused scene and single steps do.
         const bool paused = i % 3 == 2;
-        counting = true;
+        const long before = heapAllocations();
         s.run(1, paused);
-        counting = false;
+        allocations += heapAllocations() - before;
         peakConstraints = std::max(peakConstraints, s.physics->world.constraintCount);
         peakPairs = std::max(peakPairs, s.physics->pairCount());
     }

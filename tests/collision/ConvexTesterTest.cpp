@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "ConvexShapes.h"
+#include "RecordingDraw.h"
 #include "TestUtil.h"
 #include "collision/ConvexPolyhedronColTester.h"
-#include "core/DebugDraw.h"
 
 namespace {
 
@@ -695,29 +695,6 @@ TEST(ConvexTester, RegionsKeepEveryPlaneBeyondTheCaches) {
     }
 }
 
-/// Records the drawing calls.
-class RecordingDraw : public DebugDraw {
-public:
-    void applyTransform(const TRANSFORM&) override {}
-    void plainColorMode() override {}
-    void setColor(float, float, float) override {}
-    void drawArrow(const VECTOR& p, const VECTOR& v) override { calls.push_back({'a', p, v}); }
-    void drawLine(const VECTOR&, const VECTOR&) override {}
-    void drawGradientLine(const VECTOR&, const VECTOR&, const VECTOR&, const VECTOR&) override {}
-    void drawBox(const VECTOR&, const VECTOR&) override {}
-    void drawPolygon(std::span<const VECTOR>) override {}
-    void drawPlane(const VECTOR& p, const VECTOR& n) override { calls.push_back({'p', p, n}); }
-    void drawModel(Model&, const TRANSFORM&) override {}
-    int drawMode() const override { return 0; }
-
-    struct Call {
-        char kind;
-        VECTOR point;
-        VECTOR vector;
-    };
-    std::vector<Call> calls;
-};
-
 TEST(ConvexTester, DrawRegionDrawsArrowsAndTheMarkedPlane) {
     TestShape cube;
     unitCube(cube);
@@ -732,11 +709,13 @@ TEST(ConvexTester, DrawRegionDrawsArrowsAndTheMarkedPlane) {
         SCOPED_TRACE(marked);
         RecordingDraw draw;
         Tester::drawRegion(&draw, side.region, marked);
-        ASSERT_EQ(draw.calls.size(), side.region.size());
-        for (size_t k = 0; k < draw.calls.size(); ++k) {
-            EXPECT_EQ(draw.calls[k].kind, static_cast<int>(k) == marked ? 'p' : 'a');
-            EXPECT_TRUE(near(draw.calls[k].point, side.region[k].point, 0.0f));
-            EXPECT_TRUE(near(draw.calls[k].vector, side.region[k].normal, 0.0f));
+        using Kind = RecordingDraw::Kind;
+        const std::vector<RecordingDraw::Call> shown = draw.of({Kind::Arrow, Kind::Plane});
+        ASSERT_EQ(shown.size(), side.region.size());
+        for (size_t k = 0; k < shown.size(); ++k) {
+            EXPECT_EQ(shown[k].kind, static_cast<int>(k) == marked ? Kind::Plane : Kind::Arrow);
+            EXPECT_TRUE(near(shown[k].a, side.region[k].point, 0.0f));
+            EXPECT_TRUE(near(shown[k].b, side.region[k].normal, 0.0f));
         }
     }
     Tester::drawRegion(nullptr, side.region, -1);

@@ -6,6 +6,7 @@
 #include "collision/ConvexPolyhedronColTester.h"
 #include "collision/PolyhedronCollisionManager.h"
 #include "constraints/ContactConstraint.h"
+#include "core/Settings.h"
 
 namespace {
 
@@ -69,8 +70,8 @@ TEST(PolyhedronCollisionManager, SkinTurnsAGapBelowTwiceTheSkinIntoAContact) {
             float xA = boxes.a->body->transform.position.x;
             float xB = boxes.b->body->transform.position.x;
             float sign = xA < xB ? 1.0f : -1.0f;
-            float reach = innerHalf() + PolyhedronCollisionManager::kSkin;
-            EXPECT_NEAR(length(g.pA - g.pB), 2 * PolyhedronCollisionManager::kSkin - c.gap, 1e-4f);
+            float reach = innerHalf() + kCollisionSkin;
+            EXPECT_NEAR(length(g.pA - g.pB), 2 * kCollisionSkin - c.gap, 1e-4f);
             EXPECT_TRUE(near(g.nA, VECTOR(sign, 0, 0), 1e-5f));
             EXPECT_TRUE(near(g.nB, -g.nA, 1e-6f));
             EXPECT_NEAR(g.pA.x, xA + sign * reach, 1e-4f);

@@ -126,6 +126,81 @@ TEST(StaticColTester, VertexTestCountsAndNoContactCases) {
     }
 }
 
+/// Rolling ground: 2 x 2 m cells over [-8, 8] in x and y, two triangles each, heights on a
+/// wave, so that the faces lean many ways and the octree lists many of them in several leaves.
+void rollingGround(Polyhedron& s) {
+    auto corner = [](int i, int j) {
+        const float x = -8.0f + 2.0f * static_cast<float>(i);
+        const float y = -8.0f + 2.0f * static_cast<float>(j);
+        return VECTOR(x, y, 0.6f * std::sin(0.9f * x) * std::cos(0.7f * y));
+    };
+    for (int j = 0; j < 8; ++j) {
+        for (int i = 0; i < 8; ++i) {
+            scene::addUpTriangle(s, corner(i, j), corner(i + 1, j), corner(i + 1, j + 1));
+            scene::addUpTriangle(s, corner(i, j), corner(i + 1, j + 1), corner(i, j + 1));
+        }
+    }
+    s.rebuildAdjacency();
+}
+
+// A face the octree lists again within one test is replayed from its first test (its support
+// vertex and, beside the face, every vertex's depth and projection). The reference is a tester
+// without the terrain table and the shared buffers, which tests every listing of every face
+// afresh: along a path of poses that slides, turns and sinks a box over rolling ground, both
+// must find the same contacts from the same vertex tests.
+TEST(StaticColTester, ReplayedFacesFindWhatAFreshTestFinds) {
+    constexpr int kPoses = 120;
+    StaticFixture f(rollingGround, VECTOR(-5.0f, -4.0f, 2.0f));
+    StaticColTester& cached = f.tester();
+    StaticColTester fresh;
+    fresh.setShapes(cached.staticShape, cached.movingShape);
+    fresh.flatOctree = cached.flatOctree;
+    int posesWithRepeats = 0;
+    int posesWithContacts = 0;
+    int posesWithEveryVertex = 0;
+    for (int k = 0; k < kPoses; ++k) {
+        SCOPED_TRACE(k);
+        const float s = static_cast<float>(k) / static_cast<float>(kPoses);
+        TRANSFORM pose;
+        pose.position = VECTOR(-5.0f + 10.0f * s, -4.0f + 7.0f * s, 1.6f - 1.2f * s);
+        const VECTOR axis = normalise(VECTOR(0.3f, 0.2f, 1.0f));
+        const float half = 1.25f * s;  // half the turn about axis (rad)
+        pose.orientation = QUAT(axis.x * std::sin(half), axis.y * std::sin(half), axis.z * std::sin(half),
+                                std::cos(half));
+        f.box->body->setTransform(pose);
+        f.box->body->newTransform = pose;
+        f.box->updateBounds();
+        f.box->shape.pose = pose;
+        fresh.node = cached.node;  // both queries start from the same cell: the same face list
+
+        int cachedTests = 0;
+        int freshTests = 0;
+        VECTOR cA, cnA, cB, cnB;
+        VECTOR rA, rnA, rB, rnB;
+        const bool cachedFound = cached.test(f.box->aabbMin, f.box->aabbMax, cachedTests, cA, cnA, cB, cnB);
+        const bool freshFound = fresh.test(f.box->aabbMin, f.box->aabbMax, freshTests, rA, rnA, rB, rnB);
+        ASSERT_TRUE(std::equal(cached.faceList.begin(), cached.faceList.end(), fresh.faceList.begin(),
+                               fresh.faceList.end()));
+        EXPECT_EQ(cachedTests, freshTests);
+        ASSERT_EQ(cachedFound, freshFound);
+        if (cachedFound) {
+            EXPECT_TRUE(near(cA, rA, 1e-6f));
+            EXPECT_TRUE(near(cnA, rnA, 1e-6f));
+            EXPECT_TRUE(near(cB, rB, 1e-6f));
+            EXPECT_TRUE(near(cnB, rnB, 1e-6f));
+        }
+
+        std::set<int> distinct(cached.faceList.begin(), cached.faceList.end());
+        posesWithRepeats += distinct.size() < cached.faceList.size() ? 1 : 0;
+        posesWithContacts += cachedFound ? 1 : 0;
+        posesWithEveryVertex += cachedTests > static_cast<int>(cached.faceList.size()) ? 1 : 0;
+    }
+    // The path exercised what it is for: faces listed twice, the every-vertex pass, contacts.
+    EXPECT_GT(posesWithRepeats, kPoses / 4);
+    EXPECT_GT(posesWithEveryVertex, 0);
+    EXPECT_GT(posesWithContacts, kPoses / 4);
+}
+
 TEST(StaticCollisionManager, EdgeCandidatesAreOpenOrSharperThanHalfARadian) {
     struct Case {
         const char* name;

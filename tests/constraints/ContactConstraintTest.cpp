@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "RecordingDraw.h"
 #include "SceneHelper.h"
 #include "TestUtil.h"
 #include "constraints/ContactConstraint.h"
@@ -348,7 +349,7 @@ TEST(ContactConstraint, DrawsItsNormalsAndFrictionItsTangents) {
                                                "color (0.00 0.00 0.00)",
                                                "arrow (1.00 1.00 0.00)(1.00 0.00 0.00)",
                                                "arrow (1.00 1.00 0.00)(1.00 0.00 0.00)"};
-    EXPECT_EQ(draw.calls, expected);
+    EXPECT_EQ(draw.text(), expected);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "RecordingDraw.h"
 #include "SceneHelper.h"
 #include "TestUtil.h"
 #include "constraints/DistanceConstraint.h"
@@ -123,7 +124,7 @@ TEST(DistanceConstraint, DrawsItsRopeBetweenTheCommittedPoints) {
     rope.draw();
     const std::vector<std::string> expected = {"identity", "plain", "color (1.00 1.00 0.00)",
                                                "line (0.00 0.00 1.50)(0.00 0.00 0.50)"};
-    EXPECT_EQ(draw.calls, expected);
+    EXPECT_EQ(draw.text(), expected);
 }
 
 }  // namespace

@@ -3,15 +3,11 @@
 #pragma once
 
 #include <cmath>
-#include <cstdio>
 #include <deque>
 #include <memory>
-#include <span>
-#include <string>
 #include <vector>
 
 #include "core/Constraint.h"
-#include "core/DebugDraw.h"
 #include "core/Quat.h"
 #include "core/RigidBody.h"
 #include "core/Solver.h"
@@ -59,35 +55,4 @@ class Scene {
 
     std::unique_ptr<World> world;
     std::deque<RigidBody> store;
-};
-
-/// Records the drawing calls as text, one entry per call.
-class RecordingDraw final : public DebugDraw {
-  public:
-    void applyTransform(const TRANSFORM& t) override {
-        calls.push_back(t.position == VECTOR() && t.orientation.w == 1.0f ? "identity" : "transform");
-    }
-    void plainColorMode() override { calls.push_back("plain"); }
-    void setColor(float r, float g, float b) override { calls.push_back("color " + text({r, g, b})); }
-    void drawArrow(const VECTOR& p, const VECTOR& v) override {
-        calls.push_back("arrow " + text(p) + text(v));
-    }
-    void drawLine(const VECTOR& a, const VECTOR& b) override { calls.push_back("line " + text(a) + text(b)); }
-    void drawGradientLine(const VECTOR&, const VECTOR&, const VECTOR&, const VECTOR&) override {
-        calls.push_back("gradient");
-    }
-    void drawBox(const VECTOR&, const VECTOR&) override { calls.push_back("box"); }
-    void drawPolygon(std::span<const VECTOR>) override { calls.push_back("polygon"); }
-    void drawPlane(const VECTOR&, const VECTOR&) override { calls.push_back("plane"); }
-    void drawModel(Model&, const TRANSFORM&) override { calls.push_back("model"); }
-    int drawMode() const override { return 0; }
-
-    /// A vector rounded to 0.01 as "(x y z)".
-    static std::string text(const VECTOR& v) {
-        char s[64];
-        std::snprintf(s, sizeof s, "(%.2f %.2f %.2f)", v.x + 0.0f, v.y + 0.0f, v.z + 0.0f);
-        return s;
-    }
-
-    std::vector<std::string> calls;
 };

@@ -2,44 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <atomic>
 #include <cstring>
 #include <cstdlib>
 #include <limits>
 #include <memory>
-#include <new>
 
+#include "CountingAllocator.h"
 #include "TestUtil.h"
 #include "core/Constraint.h"
 #include "core/RigidBody.h"
+#include "core/Settings.h"
 #include "core/Solver.h"
 #include "core/StepRows.h"
 #include "core/World.h"
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-namespace {
-
-// Kept out of line: inlined into operator new, the compiler pairs the malloc with the delete
-// below and reports a mismatch that is not there.
-[[gnu::noinline]] void* countedAllocate(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-// Counts heap allocations so that a test can show the step allocates nothing.
-void* operator new(std::size_t size) { return countedAllocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -194,11 +169,11 @@ TEST_F(TwoBodies, SolveAllocatesNothing) {
     tie.init(&a, &b);
     push.init(&a, &b);
     Constraint* constraints[] = {&tie, &push};
-    long before = allocations.load();
+    const long before = heapAllocations();
     for (int i = 0; i < 10; ++i) {
         solve(VECTOR(0, 0, -9.8f), kDt, bodies, 2, constraints, 2);
     }
-    EXPECT_EQ(allocations.load(), before);
+    EXPECT_EQ(heapAllocations(), before);
 }
 
 namespace {

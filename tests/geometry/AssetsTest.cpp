@@ -13,6 +13,7 @@
 #include "ConvexCheck.h"
 #include "ImportFixtures.h"
 #include "TestUtil.h"
+#include "core/Settings.h"
 #include "geometry/Model.h"
 #include "geometry/ModelLoader.h"
 #include "geometry/Polyhedron.h"
@@ -161,7 +162,7 @@ TEST(Assets, EveryMovingModelBecomesAClosedConvexShapeOfItsSceneSize) {
     for (const PolyVertex& v : wheelShape.vertices) {
         wheelHalfWidth = std::max(wheelHalfWidth, std::fabs(v.position.y));
     }
-    EXPECT_GT(1.1f - wheelHalfWidth - carHalfWidth, 2.0f * kShrinkMargin);
+    EXPECT_GT(1.1f - wheelHalfWidth - carHalfWidth, 2.0f * kCollisionSkin);
 }
 
 TEST(Assets, TheTerrainLiesUnderEverySpawnPointWithTheFlatPlacesTheSceneNeeds) {

@@ -8,6 +8,7 @@
 #include "ConvexCheck.h"
 #include "TestSolids.h"
 #include "TestUtil.h"
+#include "core/Settings.h"
 #include "geometry/Polyhedron.h"
 
 namespace {
@@ -78,10 +79,10 @@ TEST(ConvexSolids, BuildOfAMovingBodyGivesAShrunkConvexPolyhedron) {
             for (const PolyFace& f : before.faces) {
                 const VECTOR& q = before.vertices[before.edges[f.edgeIndices[0]].from].position;
                 float depth = dot(f.normal, q - v.position);
-                EXPECT_GT(depth, kShrinkMargin - 0.002f);
+                EXPECT_GT(depth, kCollisionSkin - 0.002f);
                 nearest = std::min(nearest, depth);
             }
-            EXPECT_LT(nearest, kShrinkMargin + 0.01f);
+            EXPECT_LT(nearest, kCollisionSkin + 0.01f);
         }
     }
 }

@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "RecordingDraw.h"
 #include "TestUtil.h"
-#include "core/DebugDraw.h"
 #include "geometry/OctreeNavigator.h"
 #include "geometry/OctreeNode.h"
 #include "geometry/Polyhedron.h"
@@ -82,30 +82,6 @@ Polyhedron scattered(int count) {
     }
     return p;
 }
-
-class RecordingDraw final : public DebugDraw {
-  public:
-    struct Box {
-        VECTOR min, max, colour;
-    };
-    void applyTransform(const TRANSFORM&) override {}
-    void plainColorMode() override { ++plainModes; }
-    void setColor(float r, float g, float b) override { colour = VECTOR(r, g, b); }
-    void drawArrow(const VECTOR&, const VECTOR&) override {}
-    void drawLine(const VECTOR& a, const VECTOR& b) override { lines.push_back({a, b, colour}); }
-    void drawGradientLine(const VECTOR&, const VECTOR&, const VECTOR&, const VECTOR&) override {}
-    void drawBox(const VECTOR& min, const VECTOR& max) override { boxes.push_back({min, max, colour}); }
-    void drawPolygon(std::span<const VECTOR>) override { polygonColours.push_back(colour); }
-    void drawPlane(const VECTOR&, const VECTOR&) override {}
-    void drawModel(Model&, const TRANSFORM&) override {}
-    int drawMode() const override { return 0; }
-
-    VECTOR colour;
-    int plainModes = 0;
-    std::vector<Box> boxes;
-    std::vector<Box> lines;  // min, max hold the two ends
-    std::vector<VECTOR> polygonColours;
-};
 
 /// One tree over terrain(16), shared by the tests that only read it.
 class OctreeOverTerrain : public testing::Test {
@@ -382,9 +358,10 @@ TEST_F(OctreeOverTerrain, DrawsOnlyTheSelectedSubtree) {
     OctreeNode& root = *tree;
     OctreeNavigator nav;
     nav.reset(&root);
+    using Kind = RecordingDraw::Kind;
     RecordingDraw hidden;
     nav.draw(&hidden, &root, p);
-    EXPECT_TRUE(hidden.boxes.empty());
+    EXPECT_EQ(hidden.count(Kind::Box), 0);
 
     nav.key('1');
     const OctreeNode* selected = nav.selected;
@@ -399,16 +376,19 @@ TEST_F(OctreeOverTerrain, DrawsOnlyTheSelectedSubtree) {
     });
     RecordingDraw shown;
     nav.draw(&shown, &root, p);
-    ASSERT_EQ(static_cast<int>(shown.boxes.size()), nodes);
-    EXPECT_EQ(static_cast<int>(shown.polygonColours.size()), faces);
-    EXPECT_EQ(static_cast<int>(shown.lines.size()), edges);
-    EXPECT_EQ(shown.plainModes, nodes);
+    const std::vector<RecordingDraw::Call> boxes = shown.of({Kind::Box});
+    const std::vector<RecordingDraw::Call> polygons = shown.of({Kind::Polygon});
+    const std::vector<RecordingDraw::Call> lines = shown.of({Kind::Line});
+    ASSERT_EQ(static_cast<int>(boxes.size()), nodes);
+    EXPECT_EQ(static_cast<int>(polygons.size()), faces);
+    EXPECT_EQ(static_cast<int>(lines.size()), edges);
+    EXPECT_EQ(shown.count(Kind::PlainMode), nodes);
     // Children are drawn before their parent, so the selected cell comes last, in blue.
-    EXPECT_TRUE(near(shown.boxes.back().min, selected->boxMin));
-    EXPECT_TRUE(near(shown.boxes.back().colour, VECTOR(0, 0, 1)));
-    EXPECT_TRUE(near(shown.boxes.front().colour, VECTOR(1, 1, 1)));
-    for (const VECTOR& c : shown.polygonColours) {
-        EXPECT_TRUE(near(c, VECTOR(0, 1, 0)));
+    EXPECT_TRUE(near(boxes.back().a, selected->boxMin));
+    EXPECT_TRUE(near(boxes.back().colourA, VECTOR(0, 0, 1)));
+    EXPECT_TRUE(near(boxes.front().colourA, VECTOR(1, 1, 1)));
+    for (const RecordingDraw::Call& polygon : polygons) {
+        EXPECT_TRUE(near(polygon.colourA, VECTOR(0, 1, 0)));
     }
     // Edges are raised so that they show above the faces.
     int anyEdge = -1;
@@ -420,8 +400,8 @@ TEST_F(OctreeOverTerrain, DrawsOnlyTheSelectedSubtree) {
     ASSERT_GE(anyEdge, 0);
     const VECTOR from =
         p.vertices[static_cast<std::size_t>(p.edges[static_cast<std::size_t>(anyEdge)].from)].position;
-    bool raised = std::any_of(shown.lines.begin(), shown.lines.end(), [&](const RecordingDraw::Box& l) {
-        return near(l.min, from + VECTOR(0, 0, OctreeNode::kEdgeLift)) && near(l.colour, VECTOR(0, 0, 1));
+    bool raised = std::any_of(lines.begin(), lines.end(), [&](const RecordingDraw::Call& l) {
+        return near(l.a, from + VECTOR(0, 0, OctreeNode::kEdgeLift)) && near(l.colourA, VECTOR(0, 0, 1));
     });
     EXPECT_TRUE(raised);
     root.draw(nullptr, selected, p, true);

@@ -6,49 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "RecordingDraw.h"
 #include "TestSolids.h"
 #include "TestUtil.h"
 #include "core/Console.h"
-#include "core/DebugDraw.h"
 #include "geometry/Polyhedron.h"
 
 namespace {
 
-// A drawing target that records lines with the colour current when they were drawn.
-class RecordingDraw final : public DebugDraw {
-  public:
-    struct Line {
-        VECTOR a, b;
-        VECTOR colourA, colourB;
-        bool gradient;
-    };
+using Kind = RecordingDraw::Kind;
 
-    void applyTransform(const TRANSFORM& t) override { transforms.push_back(t); }
-    void plainColorMode() override { ++plainModes; }
-    void setColor(float r, float g, float b) override { colour = VECTOR(r, g, b); }
-    void drawArrow(const VECTOR&, const VECTOR&) override { ++others; }
-    void drawLine(const VECTOR& a, const VECTOR& b) override {
-        lines.push_back({a, b, colour, colour, false});
-    }
-    void drawGradientLine(const VECTOR& a, const VECTOR& ca, const VECTOR& b, const VECTOR& cb) override {
-        lines.push_back({a, b, ca, cb, true});
-    }
-    void drawBox(const VECTOR&, const VECTOR&) override { ++others; }
-    void drawPolygon(std::span<const VECTOR>) override { ++others; }
-    void drawPlane(const VECTOR&, const VECTOR&) override { ++others; }
-    void drawModel(Model&, const TRANSFORM&) override { ++others; }
-    int drawMode() const override { return 1; }
-
-    bool nothingDrawn() const {
-        return transforms.empty() && plainModes == 0 && lines.empty() && others == 0;
-    }
-
-    std::vector<TRANSFORM> transforms;
-    int plainModes = 0;
-    int others = 0;
-    VECTOR colour;
-    std::vector<Line> lines;
-};
+/// The plain and the gradient lines, in the order drawn.
+std::vector<RecordingDraw::Call> lineCalls(const RecordingDraw& draw) {
+    return draw.of({Kind::Line, Kind::GradientLine});
+}
 
 // A tetrahedron with its corners on the axes, wound for outward normals.
 Polyhedron tetrahedron() {
@@ -182,19 +153,21 @@ TEST(PolyhedronDebug, ExplodedViewColoursLoopPositions) {
     TRANSFORM pose;
     pose.position = VECTOR(4, 5, 6);
     p.drawDebug(&draw, pose, false, true);
-    ASSERT_EQ(draw.transforms.size(), 1u);
-    EXPECT_TRUE(near(draw.transforms[0].position, pose.position));
-    EXPECT_EQ(draw.plainModes, 1);
+    const std::vector<RecordingDraw::Call> transforms = draw.of({Kind::Transform});
+    ASSERT_EQ(transforms.size(), 1u);
+    EXPECT_TRUE(near(transforms[0].transform.position, pose.position));
+    EXPECT_EQ(draw.count(Kind::PlainMode), 1);
     const VECTOR expected[] = {kRed, kGreen, kBlue, kBlue, kBlue};
-    ASSERT_EQ(draw.lines.size(), 5u);
+    const std::vector<RecordingDraw::Call> lines = lineCalls(draw);
+    ASSERT_EQ(lines.size(), 5u);
     for (size_t j = 0; j < 5; ++j) {
         SCOPED_TRACE(j);
         const PolyEdge& e = p.edges[p.faces[0].edgeIndices[j]];
-        EXPECT_FALSE(draw.lines[j].gradient);
-        EXPECT_TRUE(near(draw.lines[j].colourA, expected[j]));
+        EXPECT_EQ(lines[j].kind, Kind::Line);
+        EXPECT_TRUE(near(lines[j].colourA, expected[j]));
         // Drawn in local coordinates, pushed out by half a unit along the normal.
-        EXPECT_TRUE(near(draw.lines[j].a, p.vertices[e.from].position + VECTOR(0, 0, 0.5f)));
-        EXPECT_TRUE(near(draw.lines[j].b, p.vertices[e.to].position + VECTOR(0, 0, 0.5f)));
+        EXPECT_TRUE(near(lines[j].a, p.vertices[e.from].position + VECTOR(0, 0, 0.5f)));
+        EXPECT_TRUE(near(lines[j].b, p.vertices[e.to].position + VECTOR(0, 0, 0.5f)));
     }
 }
 
@@ -206,15 +179,16 @@ TEST(PolyhedronDebug, WireViewShowsPairStateAndTheDebugEdgesFaces) {
         RecordingDraw draw;
         p.drawDebug(&draw, TRANSFORM(), inPair, false);
         // Six gradient edges, then the four loops of three.
-        ASSERT_EQ(draw.lines.size(), 6u + 12u);
+        const std::vector<RecordingDraw::Call> lines = lineCalls(draw);
+        ASSERT_EQ(lines.size(), 6u + 12u);
         for (size_t i = 0; i < 6; ++i) {
-            EXPECT_TRUE(draw.lines[i].gradient);
-            EXPECT_TRUE(near(draw.lines[i].colourA, kWhite));
-            EXPECT_TRUE(near(draw.lines[i].colourB, kRed));
-            EXPECT_TRUE(near(draw.lines[i].a, p.vertices[p.edges[i].from].position));
+            EXPECT_EQ(lines[i].kind, Kind::GradientLine);
+            EXPECT_TRUE(near(lines[i].colourA, kWhite));
+            EXPECT_TRUE(near(lines[i].colourB, kRed));
+            EXPECT_TRUE(near(lines[i].a, p.vertices[p.edges[i].from].position));
         }
-        for (size_t i = 6; i < draw.lines.size(); ++i) {
-            EXPECT_TRUE(near(draw.lines[i].colourA, inPair ? kWhite : kGrey));
+        for (size_t i = 6; i < lines.size(); ++i) {
+            EXPECT_TRUE(near(lines[i].colourA, inPair ? kWhite : kGrey));
         }
     }
 
@@ -225,17 +199,18 @@ TEST(PolyhedronDebug, WireViewShowsPairStateAndTheDebugEdgesFaces) {
     ASSERT_EQ(p.edges[0].backwardFace, 1);
     RecordingDraw draw;
     p.drawDebug(&draw, TRANSFORM(), false, false);
-    ASSERT_EQ(draw.lines.size(), 6u + 10u + 2u + 2u);
+    const std::vector<RecordingDraw::Call> lines = lineCalls(draw);
+    ASSERT_EQ(lines.size(), 6u + 10u + 2u + 2u);
     const VECTOR forwardColour(0, 0.5f, 1);
     for (size_t i = 16; i < 18; ++i) {
-        EXPECT_TRUE(near(draw.lines[i].colourA, forwardColour));
+        EXPECT_TRUE(near(lines[i].colourA, forwardColour));
     }
     for (size_t i = 18; i < 20; ++i) {
-        EXPECT_TRUE(near(draw.lines[i].colourA, kBlue));
+        EXPECT_TRUE(near(lines[i].colourA, kBlue));
     }
     const VECTOR& a = p.vertices[p.edges[0].from].position;
     const VECTOR& b = p.vertices[p.edges[0].to].position;
-    for (size_t i = 6; i < draw.lines.size(); ++i) {
-        EXPECT_FALSE(near(draw.lines[i].a, a) && near(draw.lines[i].b, b));
+    for (size_t i = 6; i < lines.size(); ++i) {
+        EXPECT_FALSE(near(lines[i].a, a) && near(lines[i].b, b));
     }
 }

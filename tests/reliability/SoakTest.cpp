@@ -76,7 +76,6 @@ TEST(Soak, DemoRunsAHundredThousandFramesWithBoundedCountsAndFiniteBodies) {
         QuietStdout quiet;
         for (int frame = 1; frame <= kSoakFrames; ++frame) {
             app->update(kFrameDt);
-            app->afterUpdate(kFrameDt);
             maxConstraints = std::max(maxConstraints, app->world().constraintCount);
             maxPairs = std::max(maxPairs, app->physics.pairCount());
             track(peaks[0], pools->contacts);

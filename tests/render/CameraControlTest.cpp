@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TestUtil.h"
+#include "core/Settings.h"
 #include "core/Transform.h"
 #include "geometry/WorldObject.h"
 #include "render/CameraControl.h"
@@ -232,7 +233,7 @@ TEST(Pick, SelectsTheNearestBoxAndOnTiesTheEarlierObject) {
     EXPECT_EQ(candidates[0].object, far);
     EXPECT_NEAR(candidates[0].t, 13.0f / 20.0f, 1e-6f);
     EXPECT_EQ(nearestCandidate({}), -1);
-    EXPECT_EQ(nearestCandidate({{far, kNoPickT}}), -1);
+    EXPECT_EQ(nearestCandidate({{far, kFarAway}}), -1);
 }
 
 TEST(Pick, WithoutAWindowSelectsNothing) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TestUtil.h"
+#include "core/Settings.h"
 #include "core/Transform.h"
 #include "render/FrameStats.h"
 #include "render/SceneLights.h"
@@ -147,8 +148,8 @@ TEST(SelectionMark, BoxIsTheModelBoxWidenedAndPlacedAtTheObjectsPose) {
 
     // A model that could not be read keeps its empty box: no mark.
     SelectionBox untouched{};
-    EXPECT_FALSE(selectionBox(VECTOR(999999.9f, 999999.9f, 999999.9f),
-                              VECTOR(-999999.9f, -999999.9f, -999999.9f), TRANSFORM(), untouched));
+    EXPECT_FALSE(selectionBox(VECTOR(kEmptyBoxCorner, kEmptyBoxCorner, kEmptyBoxCorner),
+                              VECTOR(-kEmptyBoxCorner, -kEmptyBoxCorner, -kEmptyBoxCorner), TRANSFORM(), untouched));
     EXPECT_TRUE(near(untouched[7], VECTOR(), 0.0f));
 
     // The twelve edges: every pair of corners that differ in one coordinate, once.

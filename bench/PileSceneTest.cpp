@@ -1,4 +1,4 @@
-// Our pile application and the peer engine's pile are the same scene at every size.
+// Our pile application runs the scene the peer engine's pile assumes, at every size.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,7 +7,7 @@
 #include "bench/BenchScene.h"
 #include "bench/PileCheck.h"
 
-TEST(PileLayout, ApplicationPileEqualsTheSharedLayout) {
+TEST(PileScene, ApplicationPileIsTheScenePeerEnginesAreGiven) {
     for (int n : {4, 32, 36, 64, 128, 256}) {
         SCOPED_TRACE(n);
         testing::internal::CaptureStdout();
