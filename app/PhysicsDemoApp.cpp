@@ -42,6 +42,7 @@ const char* const PhysicsDemoApp::kHelpLines[kHelpLineCount] = {
     "Home            Camera back to its start view",
     "Mouse wheel     Zoom",
     "Right button    Hold to push selected object",
+    "Ctrl+left drag  Grab and drag the body under the pointer",
     "B               Collision display",
     "V               Selected constraint debug display",
     "R               Solid / wire / exploded rendering",

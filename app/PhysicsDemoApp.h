@@ -27,10 +27,10 @@ public:
     /// scene resets itself (m).
     static constexpr float kFallDepth = 20.0f;
     /// Number of lines of the help panel.
-    static constexpr int kHelpLineCount = 24;
+    static constexpr int kHelpLineCount = 25;
     /// The help panel's lines; those numbered in kHelpHeadings are headings.
     static const char* const kHelpLines[kHelpLineCount];
-    static constexpr int kHelpHeadings[2] = {0, 18};
+    static constexpr int kHelpHeadings[2] = {0, 19};
     /// Status line while paused / running.
     static constexpr const char* kPausedText = "PAUSED  |  H / F1: help  |  Space: run/pause";
     static constexpr const char* kRunningText = "RUNNING |  H / F1: help  |  Space: run/pause";
