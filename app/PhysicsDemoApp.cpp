@@ -53,8 +53,7 @@ const char* const PhysicsDemoApp::kHelpLines[kHelpLineCount] = {
     "1-8 / `         Octree child / parent (hide at root)",
     "q / w           Previous / next edge debug index",
     "d               Dump geometry to the console",
-    "G               Live graphs of the world step",
-    "[ / ]           Slower / faster (time x1/16 to x1)",
+    "G, [ / ]        Live graphs, slower / faster time",
 };
 
 PhysicsDemoApp::PhysicsDemoApp(CollisionPools& pools, bool headless) : ZQSimApp(pools, headless) {

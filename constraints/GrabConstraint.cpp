@@ -76,7 +76,8 @@ void GrabConstraint::prepareRows(StepRows& rows, float dt) {
     // The world inverse inertia is the step's, refreshed before any constraint's update.
     for (int j = 0; j < kAxisRows; ++j) {
         const VECTOR e = axis(j);
-        const float stop = std::fabs(component(bodyA->angularVelocity, j)) / dot(e, bodyA->worldInverseInertia * e);
+        const float stop =
+            std::fabs(component(bodyA->angularVelocity, j)) / dot(e, bodyA->worldInverseInertia * e);
         holdImpulse[j] = kSpinDamping * stop;
     }
     Constraint::prepareRows(rows, dt);

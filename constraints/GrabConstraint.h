@@ -68,11 +68,11 @@ class GrabConstraint final : public Constraint {
     /// The step's caps, then the rows as every kind gives them.
     void prepareRows(StepRows& rows, float dt) override;
 
-    RigidBody anchor{nullptr};  // the world side: fixed, placed at the target q
-    VECTOR anchorA;             // grab point, A's frame; init
-    float maxForce = 0.0f;      // F, the cap along each axis (N); init
-    VECTOR offset;              // rA, world frame (m); every step
-    VECTOR error;               // C = pA - q, world frame (m); every step
-    float stepImpulse = 0.0f;   // F dt of the step being prepared (N s)
+    RigidBody anchor{nullptr};          // the world side: fixed, placed at the target q
+    VECTOR anchorA;                     // grab point, A's frame; init
+    float maxForce = 0.0f;              // F, the cap along each axis (N); init
+    VECTOR offset;                      // rA, world frame (m); every step
+    VECTOR error;                       // C = pA - q, world frame (m); every step
+    float stepImpulse = 0.0f;           // F dt of the step being prepared (N s)
     float holdImpulse[kAxisRows] = {};  // cap of each hold row, this step (N m s)
 };

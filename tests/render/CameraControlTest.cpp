@@ -268,7 +268,11 @@ TEST(PickSurface, FindsTheNearestShapeCrossingUnderEachObjectsPose) {
     const Case cases[] = {
         {"onto the turned cube's edge", {-10, 0, 0}, {10, 0, 0}, turned, {-root2, 0, 0}},
         {"onto a face of the turned cube", {-10, 1.2f, 0}, {10, 1.2f, 0}, turned, {1.2f - root2, 1.2f, 0}},
-        {"over the turned cube onto the raised one", {-10, 0.3f, 1.2f}, {10, 0.3f, 1.2f}, raised, {3, 0.3f, 1.2f}},
+        {"over the turned cube onto the raised one",
+         {-10, 0.3f, 1.2f},
+         {10, 0.3f, 1.2f},
+         raised,
+         {3, 0.3f, 1.2f}},
         {"over both", {-10, 0.3f, 3}, {10, 0.3f, 3}, nullptr, {}},
         {"ending short of both", {-10, 0, 0}, {-2, 0, 0}, nullptr, {}},
     };
