@@ -37,6 +37,7 @@ const char* const PhysicsDemoApp::kHelpLines[kHelpLineCount] = {
     "Home            Camera back to its start view",
     "Mouse wheel     Zoom",
     "Right button    Hold to push selected object",
+    "Ctrl+left drag  Grab and drag the body under the pointer",
     "B               Collision display",
     "V               Selected constraint debug display",
     "R               Solid / wire / exploded rendering",
@@ -47,8 +48,7 @@ const char* const PhysicsDemoApp::kHelpLines[kHelpLineCount] = {
     "1-8 / `         Octree child / parent (hide at root)",
     "q / w           Previous / next edge debug index",
     "d               Dump geometry to the console",
-    "G               Live graphs of the world step",
-    "[ / ]           Slower / faster (time x1/16 to x1)",
+    "G, [ / ]        Live graphs, slower / faster time",
 };
 
 PhysicsDemoApp::PhysicsDemoApp(CollisionPools& pools, bool headless) : ZQSimApp(pools, headless) {

@@ -26,11 +26,11 @@ public:
     /// A moving body this far below the terrain's lowest point has left the world, and the
     /// scene resets itself (m).
     static constexpr float kFallDepth = 20.0f;
-    /// Number of lines of the help panel.
+    /// Number of lines of the help panel: as many as a 768-pixel window holds above the status line.
     static constexpr int kHelpLineCount = 24;
     /// The help panel's lines; those numbered in kHelpHeadings are headings.
     static const char* const kHelpLines[kHelpLineCount];
-    static constexpr int kHelpHeadings[2] = {0, 18};
+    static constexpr int kHelpHeadings[2] = {0, 19};
     /// Status line while paused / running.
     static constexpr const char* kPausedText = "PAUSED  |  H / F1: help  |  Space: run/pause";
     static constexpr const char* kRunningText = "RUNNING |  H / F1: help  |  Space: run/pause";

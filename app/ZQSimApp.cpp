@@ -242,6 +242,8 @@ void ZQSimApp::present() {
 }
 
 void ZQSimApp::reset() {
+    // A grab would pull from a point of the pose before the reset.
+    release();
     frame = 0;
     simulatedSeconds = 0.0;
     physics.removeAllPairs();

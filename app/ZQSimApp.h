@@ -2,7 +2,7 @@
 // and the two collision managers, held by its PhysicsWorld), the models' materials and
 // textures, the Window and the Renderer, the objects and the run state, and turns the user's
 // keys and mouse into commands: run, pause, single step, reset, select, focus, orbit, zoom, push,
-// the debug displays and, in the applications that step the world, the live graphs and slow
+// grab and drag, the debug displays and, in the applications that step the world, the live graphs and slow
 // motion. A demo derives from it, builds its scene in createScene and may override the
 // per-frame operations.
 //
@@ -21,6 +21,7 @@
 #include "app/StateDocument.h"
 #include "app/TimeScale.h"
 #include "collision/PhysicsWorld.h"
+#include "constraints/GrabConstraint.h"
 #include "core/Vector.h"
 #include "geometry/ResourceRegistry.h"
 #include "render/FrameStats.h"
@@ -54,6 +55,10 @@ public:
     /// The load transform of every scene's models: exchanges x and y (the same read by rows
     /// or by columns).
     static constexpr float kExchangeXY[16] = {0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    /// A grab's force cap along each axis, in weights of the grabbed body: F = k m |g| (1).
+    /// Three lifts a body at up to 2 g and carries up to twice its own weight resting on it;
+    /// a heavier load holds it down, and the pull never flings anything.
+    static constexpr float kGrabWeights = 3.0f;
 
     /// The pools must outlive the application. A headless application never opens a window.
     explicit ZQSimApp(CollisionPools& pools, bool headless = false);
@@ -95,6 +100,19 @@ public:
     void handleInput();
     virtual void present();
 
+    /// Grab: pulls the world point worldPoint of body towards a target that starts there, with
+    /// the GrabConstraint's soft spring capped at kGrabWeights of the body's weight. A grab in
+    /// progress ends first. False, with nothing grabbed, for a missing or fixed body, in an
+    /// application that does not step its world, or when the world's constraint array is full.
+    bool grabAt(RigidBody* body, const VECTOR& worldPoint);
+    /// Moves the target of the grab in progress (nothing without one).
+    void dragTo(const VECTOR& target);
+    /// Ends the grab in progress: its constraint leaves the world at once (nothing without one).
+    void release();
+    /// The body being pulled, or null.
+    RigidBody* grabbedBody() const { return grabbed; }
+    const GrabConstraint& grabConstraint() const { return grab; }
+
     /// A new object of this application, kept for the rest of the run; null when the scene
     /// storage is full.
     WorldObject* newObject();
@@ -127,6 +145,9 @@ public:
     int pressX = 0;                      // pointer when the left button went down (px)
     int pressY = 0;
     bool reAimCamera = true;             // re-aim the camera at focusPoint at the next input pass
+    bool grabGesture = false;            // the left button went down with Ctrl: no click select
+    VECTOR grabPlanePoint;               // the drag plane: through the grab point,
+    VECTOR grabPlaneNormal;              //   facing the camera when the grab began
     // Load transform of every model, column-major 4 x 4 (identity until a scene sets it).
     float importMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     ResourceRegistry registry;           // materials and textures shared by the model imports
@@ -170,9 +191,16 @@ private:
 
     /// The last committed step as the graphs plot it: its figures and the world it left.
     StepSample stepSample() const;
+    /// The mouse's grab: the body under client pixel (x, y), moving or the terrain, is grabbed
+    /// at the point under the pointer, and the drag plane is set.
+    void grabUnderPointer(int x, int y);
+    /// The mouse's drag: the target goes where the pointer's segment meets the drag plane.
+    void dragPointer(int x, int y);
 
     Clock::time_point lastUpdateStart;    // start of the previous update; none before the first
     SceneArena<WorldObject> objectStore;  // every object of the scene, in creation order
     SceneArena<RigidBody> bodyStore;      // every body, in creation order
     std::vector<std::shared_ptr<Constraint>> sceneConstraints;  // the scene's own constraints
+    GrabConstraint grab;                  // the user's hand, in the world while a grab lasts
+    RigidBody* grabbed = nullptr;         // the body grab pulls; null when none
 };

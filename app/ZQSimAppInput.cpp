@@ -32,9 +32,22 @@ void ZQSimApp::handleInput() {
         pressX = x;
         pressY = y;
     }
-    if ((lastLeftButton || pressed) && !left && std::abs(pressX - x) < kClickSlop &&
+    // Grab: a left press with Ctrl (and not orbiting) grabs the body under the press and the
+    // drag pulls it until the button goes up. Such a press never selects.
+    if ((pressed || (!lastLeftButton && left)) && simulationEnabled && window->controlDown() && !orbiting) {
+        grabGesture = true;
+        grabUnderPointer(pressX, pressY);
+    }
+    if (grabGesture && left) {
+        dragPointer(x, y);
+    }
+    if (!grabGesture && (lastLeftButton || pressed) && !left && std::abs(pressX - x) < kClickSlop &&
         std::abs(pressY - y) < kClickSlop) {
         selection = pick(*renderer, physics.objects, x, y);
+    }
+    if (!left) {
+        grabGesture = false;
+        release();
     }
 
     controlCamera(*renderer, focusPoint, viewDirection, reAimCamera, dx, dy, dWheel, orbiting);

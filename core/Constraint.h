@@ -40,7 +40,7 @@ public:
     Constraint(const Constraint&) = delete;
     Constraint& operator=(const Constraint&) = delete;
 
-    /// Identifies the kind: distance 1, contact 2, friction 3, wheel 4, hinge 5.
+    /// Identifies the kind: distance 1, contact 2, friction 3, wheel 4, hinge 5, grab 6.
     virtual int getType() const { return 0; }
     /// Debug details, drawn for constraints of a selected body.
     virtual void drawDetails() {}

@@ -37,3 +37,14 @@ void World::removeDeadConstraints() {
         }
     }
 }
+
+bool World::removeConstraint(Constraint* constraint) {
+    for (int i = 0; i < constraintCount; ++i) {
+        if (constraints[i] == constraint) {
+            constraints[i] = constraints[--constraintCount];
+            constraints[constraintCount] = nullptr;
+            return true;
+        }
+    }
+    return false;
+}

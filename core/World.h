@@ -25,6 +25,9 @@ public:
     /// Removes constraints that are no longer alive: the last one moves into the freed slot,
     /// which is examined again. The removed constraints are not destroyed.
     void removeDeadConstraints();
+    /// Takes one constraint out at once, dead or alive: the last one moves into its slot.
+    /// False when it is not in the array.
+    bool removeConstraint(Constraint* constraint);
 
     int bodyCount = 0;
     RigidBody* bodies[kMaxBodies] = {};

@@ -165,3 +165,47 @@ WorldObject* pick(Renderer& renderer, const std::vector<WorldObject*>& objects, 
     }
     return pickAlongSegment(objects, nearPoint, farPoint);
 }
+
+WorldObject* pickSurface(const std::vector<WorldObject*>& objects, const VECTOR& start, const VECTOR& end,
+                         VECTOR& point) {
+    WorldObject* best = nullptr;
+    float bestT = kNoPickT;
+    std::vector<VECTOR> corners;
+    for (WorldObject* object : objects) {
+        // The segment goes into the shape's frame; a rigid map keeps its crossing parameters.
+        const TRANSFORM& pose = object->drawPose();
+        const VECTOR localStart = toLocal(pose, start);
+        const VECTOR localEnd = toLocal(pose, end);
+        for (int f = 0; f < static_cast<int>(object->shape.faces.size()); ++f) {
+            object->shape.facePolygon(f, corners);
+            if (corners.size() < 3) {
+                continue;
+            }
+            float t = segmentHitsPolygon(corners, localStart, localEnd);
+            // NaN (a face with collinear first corners) fails the test too.
+            if (t >= 0.0f && t < bestT) {
+                best = object;
+                bestT = t;
+            }
+        }
+    }
+    if (best != nullptr) {
+        point = start + (end - start) * bestT;
+    }
+    return best;
+}
+
+bool segmentHitsPlane(const VECTOR& start, const VECTOR& end, const VECTOR& planePoint, const VECTOR& n,
+                      VECTOR& hit) {
+    const VECTOR d = end - start;
+    const float along = dot(d, n);
+    if (along == 0.0f) {
+        return false;
+    }
+    const float t = dot(planePoint - start, n) / along;
+    if (!(t >= 0.0f && t <= 1.0f)) {
+        return false;
+    }
+    hit = start + d * t;
+    return true;
+}

@@ -1,6 +1,8 @@
 // The application's camera control and picking: the mouse orbits the eye about the focus
 // point, tilts it and zooms it; a click becomes a segment from the near to the far clipping
-// plane and selects the nearest object whose bounding box the segment crosses.
+// plane and selects the nearest object whose bounding box the segment crosses. A grab needs
+// more: the point where the segment meets an object's shape, and then the point where the
+// pointer's segment meets the plane it drags over.
 //
 // The eye arithmetic and the hit tests are plain functions (no GL) so that tests can call
 // them; controlCamera and pick apply them to a Renderer.
@@ -84,3 +86,12 @@ WorldObject* pickAlongSegment(const std::vector<WorldObject*>& objects, const VE
                               const VECTOR& end);
 /// Picks with the segment under client pixel (x, y); null (and nothing selected) without a window.
 WorldObject* pick(Renderer& renderer, const std::vector<WorldObject*>& objects, int x, int y);
+
+/// The nearest object whose collision shape, under its drawn pose, the segment start -> end
+/// crosses, with the world point where it crosses; null (point untouched) when none does.
+WorldObject* pickSurface(const std::vector<WorldObject*>& objects, const VECTOR& start, const VECTOR& end,
+                         VECTOR& point);
+/// The point where the segment start -> end meets the plane through planePoint with normal n;
+/// false (hit untouched) when it runs parallel to the plane or ends before reaching it.
+bool segmentHitsPlane(const VECTOR& start, const VECTOR& end, const VECTOR& planePoint, const VECTOR& n,
+                      VECTOR& hit);

@@ -338,6 +338,11 @@ bool Window::leftAltDown() const {
     return hasWindow() && glfwGetKey(handle, GLFW_KEY_LEFT_ALT) == GLFW_PRESS;
 }
 
+bool Window::controlDown() const {
+    return hasWindow() && (glfwGetKey(handle, GLFW_KEY_LEFT_CONTROL) == GLFW_PRESS ||
+                           glfwGetKey(handle, GLFW_KEY_RIGHT_CONTROL) == GLFW_PRESS);
+}
+
 namespace {
 
 /// The front buffer through GL, rows from the top. Some drivers keep the front buffer of a

@@ -44,6 +44,8 @@ class Window {
     void getMouse(int& x, int& y, int& wheelSum, bool& left, bool& right) const;
     /// The left Alt key's current state (false without a window).
     bool leftAltDown() const;
+    /// Either Ctrl key's current state (false without a window).
+    bool controlDown() const;
 
     // Window events, called by the window system's callbacks (public so that tests can feed them).
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "TestModels.h"
 #include "TestUtil.h"
 #include "core/Settings.h"
 #include "core/Transform.h"
@@ -244,4 +245,54 @@ TEST(Pick, WithoutAWindowSelectsNothing) {
     o->selected = true;
     EXPECT_EQ(pick(renderer, s.objects, 10, 10), nullptr);
     EXPECT_FALSE(o->selected);
+}
+
+TEST(PickSurface, FindsTheNearestShapeCrossingUnderEachObjectsPose) {
+    PickScene s;
+    // A cube turned 45 degrees about z at the origin, its edge towards -x, and beyond it a
+    // cube raised by 1.5.
+    WorldObject* turned = s.add({}, {});
+    cubeShape(1.0f, turned->shape);
+    const float h = static_cast<float>(std::sin(M_PI / 8.0));
+    turned->transform.orientation = QUAT(0.0f, 0.0f, h, static_cast<float>(std::cos(M_PI / 8.0)));
+    WorldObject* raised = s.add({}, {});
+    cubeShape(1.0f, raised->shape);
+    raised->transform.position = VECTOR(4.0f, 0.0f, 1.5f);
+    const float root2 = static_cast<float>(std::sqrt(2.0));
+    struct Case {
+        const char* name;
+        VECTOR start;
+        VECTOR end;
+        WorldObject* hit;
+        VECTOR point;
+    };
+    const Case cases[] = {
+        {"onto the turned cube's edge", {-10, 0, 0}, {10, 0, 0}, turned, {-root2, 0, 0}},
+        {"onto a face of the turned cube", {-10, 1.2f, 0}, {10, 1.2f, 0}, turned, {1.2f - root2, 1.2f, 0}},
+        {"over the turned cube onto the raised one",
+         {-10, 0.3f, 1.2f},
+         {10, 0.3f, 1.2f},
+         raised,
+         {3, 0.3f, 1.2f}},
+        {"over both", {-10, 0.3f, 3}, {10, 0.3f, 3}, nullptr, {}},
+        {"ending short of both", {-10, 0, 0}, {-2, 0, 0}, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VECTOR point;
+        EXPECT_EQ(pickSurface(s.objects, c.start, c.end, point), c.hit);
+        EXPECT_TRUE(near(point, c.point, 1e-5f));
+    }
+}
+
+TEST(PickSurface, SegmentMeetsTheDragPlaneOnlyWithinItsEnds) {
+    const VECTOR planePoint(0, 0, 1);
+    const VECTOR n(0, 0, 1);
+    VECTOR hit(9, 9, 9);
+    EXPECT_TRUE(segmentHitsPlane(VECTOR(1, 1, 3), VECTOR(3, 3, -1), planePoint, n, hit));
+    EXPECT_TRUE(near(hit, VECTOR(2, 2, 1)));
+    hit = VECTOR(9, 9, 9);
+    EXPECT_FALSE(segmentHitsPlane(VECTOR(0, 0, 3), VECTOR(5, 0, 3), planePoint, n, hit));
+    EXPECT_FALSE(segmentHitsPlane(VECTOR(0, 0, 3), VECTOR(0, 0, 2), planePoint, n, hit));
+    EXPECT_TRUE(near(hit, VECTOR(9, 9, 9), 0.0f));
 }
