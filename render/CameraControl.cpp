@@ -169,7 +169,7 @@ WorldObject* pick(Renderer& renderer, const std::vector<WorldObject*>& objects, 
 WorldObject* pickSurface(const std::vector<WorldObject*>& objects, const VECTOR& start, const VECTOR& end,
                          VECTOR& point) {
     WorldObject* best = nullptr;
-    float bestT = kNoPickT;
+    float bestT = kFarAway;
     std::vector<VECTOR> corners;
     for (WorldObject* object : objects) {
         // The segment goes into the shape's frame; a rigid map keeps its crossing parameters.
