@@ -41,6 +41,7 @@ void PhysicsWorld::resetTimings() {
     broadPhaseMs = 0.0;
     narrowPhaseMs = 0.0;
     commitMs = 0.0;
+    solverPasses = 0;
     timedSteps = 0;
 }
 
@@ -49,7 +50,7 @@ void PhysicsWorld::step(float dt, bool paused, bool showCollisionDetails, DebugD
 
     // Solve: predicted velocities and poses from the committed state, also while paused.
     const int passes =
-        solve(world.gravity, dt, world.bodies, world.bodyCount, world.constraints, world.constraintCount);
+        solve(world.gravity, dt, world.bodies, world.bodyCount, world.constraints, world.constraintCount, solver);
     Clock::time_point t1 = Clock::now();
 
     // Broad phases on the predicted poses; pairs not confirmed this frame are dropped.
@@ -81,5 +82,6 @@ void PhysicsWorld::step(float dt, bool paused, bool showCollisionDetails, DebugD
     broadPhaseMs += lastStep.broadPhaseMs;
     narrowPhaseMs += lastStep.narrowPhaseMs;
     commitMs += lastStep.commitMs;
+    solverPasses += passes;
     ++timedSteps;
 }

@@ -126,6 +126,16 @@ void StepRows::orderByDependency() {
     }
 }
 
+void StepRows::warmStart() {
+    for (int i = 0; i < rowCount; ++i) {
+        StepRow& r = rows[i];
+        r.accumulated = clampToBounds(*impulseOf[i], {r.lower, r.upper});
+        if (r.accumulated != 0.0f) {
+            applyRowImpulse(r, bodies, r.accumulated);
+        }
+    }
+}
+
 void StepRows::end() {
     for (int i = 0; i < bodyCount; ++i) {
         const StepBody& s = bodies[i];

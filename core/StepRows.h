@@ -50,7 +50,7 @@ struct StepRow {
     float bias;          // the kind's bias for this row (m/s or rad/s)
     float lower;         // least P (N s)
     float upper;         // greatest P (N s)
-    float accumulated;   // P during the passes; starts at 0 every step
+    float accumulated;   // P during the passes; starts at 0, or where warmStart sets it
     int bodyA;           // index into StepRows::bodies
     int bodyB;           // index into StepRows::bodies
 
@@ -101,6 +101,26 @@ inline float clampToBounds(float accumulated, const ImpulseBounds& bounds) {
     return delta;
 }
 
+/// Gives row r's impulse lambda to its bodies as a visit gives its change: lambda linA / mA
+/// and lambda (WA angA) on A unless A is fixed, then the same with B's terms on B; that is
+/// v += M^-1 J^T lambda.
+inline void applyRowImpulse(const StepRow& r, StepBody* bodies, float lambda) {
+    StepBody& a = bodies[r.bodyA];
+    if (!a.fixed) {
+        const LanePair s = {perMass(lambda, a), lambda};
+        a.x += r.kA[0] * s;
+        a.y += r.kA[1] * s;
+        a.z += r.kA[2] * s;
+    }
+    StepBody& b = bodies[r.bodyB];
+    if (!b.fixed) {
+        const LanePair s = {perMass(lambda, b), lambda};
+        b.x += r.kB[0] * s;
+        b.y += r.kB[1] * s;
+        b.z += r.kB[2] * s;
+    }
+}
+
 class StepRows {
   public:
     /// Rows one step can hold: every constraint of a full world with one row, and as many
@@ -117,6 +137,10 @@ class StepRows {
     /// Fills `order` with an order of the rows that gives the results of list order and lets
     /// the processor overlap them (see the .cpp). Call once after the last add.
     void orderByDependency();
+    /// Starts every row from the impulse its constraint holds (the solver zeroes those it does
+    /// not carry over), clamped to the row's bounds, and gives each starting impulse to the
+    /// bodies, in list order. Call after the last add, before the passes.
+    void warmStart();
     /// Ends a step: the solved velocities go back to the bodies, P to the constraints.
     void end();
 
