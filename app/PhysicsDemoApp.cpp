@@ -54,6 +54,7 @@ const char* const PhysicsDemoApp::kHelpLines[kHelpLineCount] = {
     "d               Dump geometry to the console",
     "G               Live graphs of the world step",
     "[ / ]           Slower / faster (time x1/16 to x1)",
+    "O               Solver: cold / warm start",
 };
 
 PhysicsDemoApp::PhysicsDemoApp(CollisionPools& pools, bool headless) : ZQSimApp(pools, headless) {

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "app/ZQSimApp.h"
+#include "core/Console.h"
 #include "core/Transform.h"
 #include "geometry/WorldObject.h"
 #include "render/CameraControl.h"
@@ -91,6 +92,16 @@ void ZQSimApp::onChar(int ch) {
         case ']':
             if (simulationEnabled) {
                 timeScale.faster();
+            }
+            break;
+        // The solver's start, to compare both on the same scene: the change takes effect at
+        // the next step, the impulses the constraints hold now serving as the first warm start.
+        case 'O':
+        case 'o':
+            if (simulationEnabled) {
+                setSolverMode(physics.solver.mode == SolverMode::Warm ? SolverMode::Cold : SolverMode::Warm);
+                consolePrint(ConsoleLevel::Info, "Solver: %s start, at most %i passes\n",
+                             physics.solver.mode == SolverMode::Warm ? "warm" : "cold", physics.solver.maxPasses);
             }
             break;
         default:
