@@ -52,9 +52,8 @@ const char* const PhysicsDemoApp::kHelpLines[kHelpLineCount] = {
     "1-8 / `         Octree child / parent (hide at root)",
     "q / w           Previous / next edge debug index",
     "d               Dump geometry to the console",
-    "G               Live graphs of the world step",
+    "G / O           Live graphs / solver cold or warm",
     "[ / ]           Slower / faster (time x1/16 to x1)",
-    "O               Solver: cold / warm start",
 };
 
 PhysicsDemoApp::PhysicsDemoApp(CollisionPools& pools, bool headless) : ZQSimApp(pools, headless) {

@@ -27,7 +27,7 @@ public:
     /// scene resets itself (m).
     static constexpr float kFallDepth = 20.0f;
     /// Number of lines of the help panel.
-    static constexpr int kHelpLineCount = 25;
+    static constexpr int kHelpLineCount = 24;
     /// The help panel's lines; those numbered in kHelpHeadings are headings.
     static const char* const kHelpLines[kHelpLineCount];
     static constexpr int kHelpHeadings[2] = {0, 18};
