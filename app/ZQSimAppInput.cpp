@@ -99,9 +99,10 @@ void ZQSimApp::onChar(int ch) {
         case 'O':
         case 'o':
             if (simulationEnabled) {
-                setSolverMode(physics.solver.mode == SolverMode::Warm ? SolverMode::Cold : SolverMode::Warm);
+                const bool warm = physics.solver.mode != SolverMode::Warm;
+                setSolverMode(warm ? SolverMode::Warm : SolverMode::Cold);
                 consolePrint(ConsoleLevel::Info, "Solver: %s start, at most %i passes\n",
-                             physics.solver.mode == SolverMode::Warm ? "warm" : "cold", physics.solver.maxPasses);
+                             warm ? "warm" : "cold", physics.solver.maxPasses);
             }
             break;
         default:

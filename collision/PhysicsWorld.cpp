@@ -49,8 +49,8 @@ void PhysicsWorld::step(float dt, bool paused, bool showCollisionDetails, DebugD
     Clock::time_point t0 = Clock::now();
 
     // Solve: predicted velocities and poses from the committed state, also while paused.
-    const int passes =
-        solve(world.gravity, dt, world.bodies, world.bodyCount, world.constraints, world.constraintCount, solver);
+    const int passes = solve(world.gravity, dt, world.bodies, world.bodyCount, world.constraints,
+                             world.constraintCount, solver);
     Clock::time_point t1 = Clock::now();
 
     // Broad phases on the predicted poses; pairs not confirmed this frame are dropped.

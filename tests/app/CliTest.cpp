@@ -172,8 +172,8 @@ TEST(Cli, SolverModeAndPassLimitFromOptionsOrKeyO) {
     std::vector<std::string> hashes;
     for (const SolverCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> args = {"--app", "pile", "--count", "16", "--headless", "--quiet", "--frames", "90",
-                                         "--state", "-"};
+        std::vector<std::string> args = {"--app",  "pile",     "--count", "16", "--headless",
+                                         "--quiet", "--frames", "90",      "--state", "-"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         DemoRun run = runDemo(args);
         ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -192,7 +192,8 @@ TEST(Cli, SolverModeAndPassLimitFromOptionsOrKeyO) {
         const size_t space = text.find(' ');
         DemoRun run = runDemo({"--headless", text.substr(0, space), text.substr(space + 1)});
         EXPECT_EQ(run.exitCode, 2);
-        EXPECT_NE(run.err.substr(0, run.err.find('\n')).find(text.substr(0, space)), std::string::npos) << run.err;
+        const std::string firstLine = run.err.substr(0, run.err.find('\n'));
+        EXPECT_NE(firstLine.find(text.substr(0, space)), std::string::npos) << run.err;
     }
 }
 
