@@ -57,6 +57,18 @@ bool parseApp(const std::string& text, AppKind& app) {
     return false;
 }
 
+bool parseSolver(const std::string& text, SolverMode& mode) {
+    if (text == "cold") {
+        mode = SolverMode::Cold;
+        return true;
+    }
+    if (text == "warm") {
+        mode = SolverMode::Warm;
+        return true;
+    }
+    return false;
+}
+
 /// Names of the keys that are not one printable character.
 struct KeyName {
     const char* name;
@@ -184,7 +196,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
         std::string option = argv[i];
         bool takesValue = option == "--app" || option == "--count" || option == "--frames" ||
                           option == "--dt" || option == "--screenshot" || option == "--state" ||
-                          option == "--seed" || option == "--keys" || option == "--trace";
+                          option == "--seed" || option == "--keys" || option == "--trace" ||
+                          option == "--solver" || option == "--passes";
         if (option == "--headless") {
             out.headless = true;
             continue;
@@ -268,6 +281,17 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
                 return false;
             }
             out.tracePath = value;
+        } else if (option == "--solver") {
+            if (!parseSolver(value, out.solver)) {
+                error = bad + " (cold or warm)";
+                return false;
+            }
+        } else if (option == "--passes") {
+            if (!parseInt(value, 1, 0x7fffffff, n)) {
+                error = bad + " (a whole number of passes, 1 or more)";
+                return false;
+            }
+            out.passes = static_cast<int>(n);
         } else {
             if (!parseInt(value, 0, 0xffffffffLL, n)) {
                 error = bad + " (a whole number from 0 to 4294967295)";
@@ -311,6 +335,9 @@ const char* usageText() {
            "  --keys LIST         type keys before the update of given passes: PASS:KEY[,PASS:KEY...],\n"
            "                      PASS counted from 1, KEY one printable character or space, f1, esc\n"
            "  --trace F.csv       after every pass write one CSV row per body with its committed state\n"
+           "  --solver cold|warm  the solver's start: cold (default) from zero impulses every step,\n"
+           "                      warm from each contact's and friction's impulse of the last step\n"
+           "  --passes N          the solver's pass limit, 1 or more (default 10 cold, 4 warm)\n"
            "  --model F.3ds       viewer: show this model instead of the sphere; stress test: pair the\n"
            "                      given models (repeatable; an unusable file exits 2)\n"
            "  --help              this text\n"

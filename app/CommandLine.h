@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Solver.h"
+
 /// Process exit codes.
 enum ExitCode : int {
     kExitOk = 0,            // normal quit: Esc, window close, --frames reached, SIGINT, SIGTERM
@@ -55,6 +57,8 @@ struct CommandLine {
     std::string tracePath;          // --trace; empty for none
     bool help = false;              // --help
     std::vector<std::string> models;  // --model, in the order given (repeatable)
+    SolverMode solver = SolverMode::Cold;  // --solver
+    int passes = 0;                   // --passes; 0: the mode's own default (defaultPassLimit)
 
     /// The frame limit in effect: --frames, else the headless default, else none (-1).
     int frameLimit() const;

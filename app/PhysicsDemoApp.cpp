@@ -33,8 +33,7 @@ const char* const PhysicsDemoApp::kHelpLines[kHelpLineCount] = {
     "Left click      Select an object",
     "f               Focus selected object",
     "Left Alt + drag Orbit camera (left mouse button)",
-    "Middle drag     Orbit camera (no key needed)",
-    "Home            Camera back to its start view",
+    "Middle drag     Orbit camera (Home: start view)",
     "Mouse wheel     Zoom",
     "Right button    Hold to push selected object",
     "Ctrl+left drag  Grab and drag the body under the pointer",
@@ -48,7 +47,8 @@ const char* const PhysicsDemoApp::kHelpLines[kHelpLineCount] = {
     "1-8 / `         Octree child / parent (hide at root)",
     "q / w           Previous / next edge debug index",
     "d               Dump geometry to the console",
-    "G, [ / ]        Live graphs, slower / faster time",
+    "G / O           Live graphs / solver cold or warm",
+    "[ / ]           Slower / faster (time x1/16 to x1)",
 };
 
 PhysicsDemoApp::PhysicsDemoApp(CollisionPools& pools, bool headless) : ZQSimApp(pools, headless) {

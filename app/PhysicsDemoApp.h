@@ -30,7 +30,7 @@ public:
     static constexpr int kHelpLineCount = 24;
     /// The help panel's lines; those numbered in kHelpHeadings are headings.
     static const char* const kHelpLines[kHelpLineCount];
-    static constexpr int kHelpHeadings[2] = {0, 19};
+    static constexpr int kHelpHeadings[2] = {0, 18};
     /// Status line while paused / running.
     static constexpr const char* kPausedText = "PAUSED  |  H / F1: help  |  Space: run/pause";
     static constexpr const char* kRunningText = "RUNNING |  H / F1: help  |  Space: run/pause";

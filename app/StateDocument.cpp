@@ -154,7 +154,11 @@ std::string stateDocument(const StateSummary& s) {
         out += "\":";
         appendNumber(out, p.total / frames);
     }
-    out += "},\n \"hash\":\"";
+    out += "},\n \"solver\":";
+    appendString(out, s.solver);
+    out += ",\"passes\":";
+    appendNumber(out, s.passes);
+    out += ",\n \"hash\":\"";
     char hash[24];
     std::snprintf(hash, sizeof hash, "%016llx",
                   static_cast<unsigned long long>(s.world != nullptr ? stateHash(*s.world) : kFnvOffset));

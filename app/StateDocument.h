@@ -1,6 +1,7 @@
 // The state document written at exit (--state): the run's counters, every body's committed
-// state in creation order, the mean cost of each phase of the world step per frame and a hash
-// of the committed state, as one JSON object with its keys in a fixed order.
+// state in creation order, the mean cost of each phase of the world step per frame, the
+// solver's mode and mean passes, and a hash of the committed state, as one JSON object with its
+// keys in a fixed order.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,8 @@ struct StateSummary {
     int staticVertexTests = 0;     // vertex tests of the static manager at the last update
     const World* world = nullptr;  // the bodies
     PhaseTotals totals;            // divided by framesRun in the document
+    std::string solver = "cold";   // the solver's mode at exit: "cold" or "warm"
+    double passes = 0.0;           // mean solver passes per step over the run
 };
 
 /// FNV-1a 64 over the bytes of every body's committed position, orientation, linear and

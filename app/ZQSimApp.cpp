@@ -214,13 +214,22 @@ void ZQSimApp::drawGraphs() {
     }
 }
 
+void ZQSimApp::setSolverMode(SolverMode mode) {
+    physics.solver.mode = mode;
+    physics.solver.maxPasses = passLimitOption > 0 ? passLimitOption : defaultPassLimit(mode);
+}
+
 const char* ZQSimApp::statusLine(const char* text, char (&out)[kStatusLineSize]) const {
-    if (timeScale.isOne()) {
+    const bool warm = physics.solver.mode == SolverMode::Warm;
+    if (timeScale.isOne() && !warm) {
         return text;
     }
-    char scale[8];
-    timeScale.format(scale, sizeof scale);
-    std::snprintf(out, sizeof out, "%s  |  time x%s", text, scale);
+    char scale[8] = "";
+    if (!timeScale.isOne()) {
+        timeScale.format(scale, sizeof scale);
+    }
+    std::snprintf(out, sizeof out, "%s%s%s%s", text, timeScale.isOne() ? "" : "  |  time x", scale,
+                  warm ? "  |  warm start" : "");
     return out;
 }
 
@@ -267,5 +276,9 @@ StateSummary ZQSimApp::stateSummary(const char* appName, int framesRun, double d
     s.totals.narrowPhaseMs = physics.narrowPhaseMs;
     s.totals.commitMs = physics.commitMs;
     s.totals.drawMs = drawMs;
+    s.solver = physics.solver.mode == SolverMode::Warm ? "warm" : "cold";
+    s.passes = physics.timedSteps > 0
+                   ? static_cast<double>(physics.solverPasses) / static_cast<double>(physics.timedSteps)
+                   : 0.0;
     return s;
 }

@@ -124,8 +124,11 @@ public:
     /// The counters, bodies and phase timings for the state document of a run of framesRun
     /// passes that spent drawMs drawing.
     StateSummary stateSummary(const char* appName, int framesRun, double drawMs) const;
-    /// The status text, followed by the time scale when it is not 1 ("  |  time x1/4"): text
-    /// itself or out.
+    /// The solver's mode from the next step on, with passLimitOption's pass limit, or the mode's
+    /// own default when that is 0.
+    void setSolverMode(SolverMode mode);
+    /// The status text, followed by the time scale when it is not 1 ("  |  time x1/4") and by
+    /// the solver's mode when it is warm ("  |  warm start"): text itself or out.
     const char* statusLine(const char* text, char (&out)[kStatusLineSize]) const;
 
     bool paused = true;                  // the simulation does not commit steps
@@ -135,6 +138,7 @@ public:
     bool simulationEnabled = false;      // the update steps the world
     bool showGraphs = false;             // key G: the live graphs of the world step
     TimeScale timeScale;                 // keys [ and ]: slow motion of the frame loop's steps
+    int passLimitOption = 0;             // --passes, kept through key O's mode changes; 0: none
     bool quitRequested = false;          // Esc or the window's close request
     int lastMouseX = 0;                  // the Window's pointer at the previous input pass (px)
     int lastMouseY = 0;

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "app/ZQSimApp.h"
+#include "core/Console.h"
 #include "core/Transform.h"
 #include "geometry/WorldObject.h"
 #include "render/CameraControl.h"
@@ -103,6 +104,17 @@ void ZQSimApp::onChar(int ch) {
         case ']':
             if (simulationEnabled) {
                 timeScale.faster();
+            }
+            break;
+        // The solver's start, to compare both on the same scene: the change takes effect at
+        // the next step, the impulses the constraints hold now serving as the first warm start.
+        case 'O':
+        case 'o':
+            if (simulationEnabled) {
+                const bool warm = physics.solver.mode != SolverMode::Warm;
+                setSolverMode(warm ? SolverMode::Warm : SolverMode::Cold);
+                consolePrint(ConsoleLevel::Info, "Solver: %s start, at most %i passes\n",
+                             warm ? "warm" : "cold", physics.solver.maxPasses);
             }
             break;
         default:

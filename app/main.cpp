@@ -124,6 +124,8 @@ int main(int argc, char** argv) {
     // The pools come first and outlive the application.
     auto pools = std::make_unique<CollisionPools>();
     std::unique_ptr<ZQSimApp> app = makeApp(options, *pools);
+    app->passLimitOption = options.passes;
+    app->setSolverMode(options.solver);
     app->start();
     if (!app->sceneError.empty()) {
         // A model that cannot be used (--model): said in one line, before any window opens.

@@ -1,7 +1,8 @@
 // The pile scene in our engine and, when built in, in the peer engine, in the same run so that
 // the two are compared under the same load of the machine: N boxes in towers of four on a
 // flat ground, 600 steps of 1/60 s, the mean cost per step over all steps and over the
-// settled second half, the ratio ours / peer, and whether each pile ended at rest.
+// settled second half, the ratio ours / peer, and whether each pile ended at rest. Ours runs
+// with the solver cold (BM_Pile) or warm-started (BM_PileWarm).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "app/PileApp.h"
 #include "bench/BenchScene.h"
 #include "bench/PileCheck.h"
+#include "collision/WorldMeasures.h"
 #include "core/RigidBody.h"
 #include "geometry/WorldObject.h"
 
@@ -37,9 +39,11 @@ struct PileRun {
     double broadMs = 0.0;
     double narrowMs = 0.0;
     double commitMs = 0.0;
+    double passes = 0.0;     // all steps, our solver's passes
     double settledMs = 0.0;  // steps from kSettledFrom on
     float maxSpeed = 0.0f;   // fastest box at the end (m/s)
     float minHeight = 0.0f;  // lowest box centre at the end (m)
+    float depth = 0.0f;      // deepest penetration of a live contact at the end (m; ours only)
 };
 
 /// Steps one engine runs before the other takes its turn: both meet the same changes of the
@@ -68,9 +72,11 @@ void endState(const PileApp& app, PileRun& run) {
         run.maxSpeed = std::max(run.maxSpeed, length(box->body->linearVelocity));
         run.minHeight = std::min(run.minHeight, box->body->transform.position.z);
     }
+    run.depth = deepestPenetration(app.physics.world);
 }
 
-void BM_Pile(benchmark::State& state) {
+/// The pile of state.range(0) boxes, ours with the solver in `mode` at its default pass limit.
+void runPile(benchmark::State& state, SolverMode mode) {
     const int n = static_cast<int>(state.range(0));
     PileRun ours;
     PileRun peer;
@@ -83,6 +89,7 @@ void BM_Pile(benchmark::State& state) {
             return;
         }
         PileApp& app = *pile.app;
+        app.setSolverMode(mode);
         app.physics.resetTimings();
         PileRun o;
 #ifdef ARX_BENCH_BULLET
@@ -102,9 +109,11 @@ void BM_Pile(benchmark::State& state) {
         ours.broadMs += app.physics.broadPhaseMs;
         ours.narrowMs += app.physics.narrowPhaseMs;
         ours.commitMs += app.physics.commitMs;
+        ours.passes += static_cast<double>(app.physics.solverPasses);
         ours.settledMs += o.settledMs;
         ours.maxSpeed = o.maxSpeed;
         ours.minHeight = o.minHeight;
+        ours.depth = o.depth;
 #ifdef ARX_BENCH_BULLET
         peer.totalMs += p.totalMs;
         peer.settledMs += p.settledMs;
@@ -122,8 +131,10 @@ void BM_Pile(benchmark::State& state) {
     state.counters["broad_ms"] = ours.broadMs / steps;
     state.counters["narrow_ms"] = ours.narrowMs / steps;
     state.counters["commit_ms"] = ours.commitMs / steps;
+    state.counters["passes"] = ours.passes / steps;
     state.counters["max_speed"] = ours.maxSpeed;
     state.counters["min_z"] = ours.minHeight;
+    state.counters["depth_mm"] = 1000.0 * ours.depth;
     state.counters["at_rest"] = ours.maxSpeed < kRestSpeed && ours.minHeight > kSunkHeight;
 #ifdef ARX_BENCH_BULLET
     state.counters["bullet_ms"] = peer.totalMs / steps;
@@ -134,7 +145,19 @@ void BM_Pile(benchmark::State& state) {
     state.counters["bullet_min_z"] = peer.minHeight;
 #endif
 }
+void BM_Pile(benchmark::State& state) { runPile(state, SolverMode::Cold); }
+void BM_PileWarm(benchmark::State& state) { runPile(state, SolverMode::Warm); }
+
 BENCHMARK(BM_Pile)
+    ->ArgName("N")
+    ->Arg(32)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PileWarm)
     ->ArgName("N")
     ->Arg(32)
     ->Arg(64)

@@ -35,6 +35,7 @@ void PhysicsWorld::resetTimings() {
     broadPhaseMs = 0.0;
     narrowPhaseMs = 0.0;
     commitMs = 0.0;
+    solverPasses = 0;
     timedSteps = 0;
 }
 
@@ -44,8 +45,8 @@ void PhysicsWorld::step(float dt, bool paused, bool showCollisionDetails, DebugD
     // Solve: predicted velocities and poses from the committed state, also while paused.
     {
         ScopedTimer timer(lastStep.solveMs);
-        lastStep.solverPasses =
-            solve(world.gravity, dt, world.bodies, world.bodyCount, world.constraints, world.constraintCount);
+        lastStep.solverPasses = solve(world.gravity, dt, world.bodies, world.bodyCount, world.constraints,
+                                      world.constraintCount, solver);
     }
 
     // Broad phases on the predicted poses; pairs not confirmed this frame are dropped.
@@ -83,5 +84,6 @@ void PhysicsWorld::step(float dt, bool paused, bool showCollisionDetails, DebugD
     broadPhaseMs += lastStep.broadPhaseMs;
     narrowPhaseMs += lastStep.narrowPhaseMs;
     commitMs += lastStep.commitMs;
+    solverPasses += lastStep.solverPasses;
     ++timedSteps;
 }

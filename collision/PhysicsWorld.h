@@ -14,6 +14,7 @@
 
 #include "collision/PolyhedronCollisionManager.h"
 #include "collision/StaticCollisionManager.h"
+#include "core/Solver.h"
 #include "core/World.h"
 
 class CollisionPools;
@@ -54,11 +55,12 @@ public:
 
     /// Pairs tested by the last step, both managers.
     int pairCount() const { return movingManager.pairCount + staticManager.pairCount; }
-    /// Zeroes the phase timings and the step count.
+    /// Zeroes the phase timings, the pass total and the step count.
     void resetTimings();
 
     World world;                                // bodies, constraints and gravity
     CollisionPools& pools;                      // shared element pools
+    SolverSettings solver;                      // the solver's mode and pass limit, every step
     PolyhedronCollisionManager movingManager;   // pairs of moving objects
     StaticCollisionManager staticManager;       // pairs of a moving object with the terrain
     std::vector<WorldObject*> objects;          // moving objects, in the order added
@@ -68,6 +70,7 @@ public:
     double broadPhaseMs = 0.0;                  // total time in both broad phases and prunes (ms)
     double narrowPhaseMs = 0.0;                 // total time in both managers' updateAll (ms)
     double commitMs = 0.0;                      // total time in commit, removal and reclaim (ms)
+    long long solverPasses = 0;                 // total passes the solver ran
     int timedSteps = 0;                         // steps measured since resetTimings
     StepFigures lastStep;                       // the figures of the last step alone
 };

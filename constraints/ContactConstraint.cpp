@@ -75,6 +75,15 @@ void ContactConstraint::updateFrom(const Geometry& g) {
 void ContactConstraint::prepare() { prepareFrom(geometry()); }
 
 void ContactConstraint::prepareFrom(const Geometry& g) {
+    // A contact that starts the step already pushing, its impulse carried over from the last
+    // step by a warm start, is resting, not hitting: it does not bounce. Bouncing on every
+    // resting contact would turn the small approach speeds of a settling stack, which a warm
+    // start resolves far better than a start from zero, into rocking that never dies out. A
+    // cold step zeroes every impulse first, so there every contact keeps its restitution.
+    if (impulses[0] > 0.0f) {
+        restitutionVelocity = 0.0f;
+        return;
+    }
     // Restitution from the committed velocities: the approach speed before any impulse of
     // this step, so every pass finds the same value.
     VECTOR uA = bodyA->pointVelocity(g.pA);

@@ -1,6 +1,6 @@
 // ContactConstraint: keeps two bodies from interpenetrating at one contact point. It pushes
-// only, corrects penetration beyond a slop, adds restitution, and ends itself when its two
-// contact points drift apart.
+// only, corrects penetration beyond a slop, adds restitution unless it starts a step already
+// pushing (a warm start), and ends itself when its two contact points drift apart.
 //
 // Terms (world frame, from the bodies' predicted poses newTransform): rA, rB the offsets of
 // the contact points from the centres; pA, pB the contact points; nA the outward normal of
@@ -56,6 +56,8 @@ class ContactConstraint final : public Constraint {
     ImpulseBounds impulseBounds(int row) const override;
     bool getRow(int row, JacobianRow& out) override;
     bool isActive() const override { return depth > 0.0f; }
+    /// A kept contact point keeps its row; a new point is a new constraint, from zero.
+    bool carriesImpulse() const override { return true; }
     /// prepare, the row and its bias from the geometry of this step's update.
     void prepareRows(StepRows& rows, float dt) override;
 

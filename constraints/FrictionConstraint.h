@@ -57,6 +57,9 @@ class FrictionConstraint final : public Constraint {
     ImpulseBounds impulseBounds(int row) const override;
     bool getRow(int row, JacobianRow& out) override;
     bool isActive() const override { return loaded && bound > 0.0f; }
+    /// Its tangent turns with the supporting body, so the row keeps its direction while the
+    /// contact lasts.
+    bool carriesImpulse() const override { return true; }
     /// The row from the contact's offsets of this step, when it hangs on one.
     void prepareRows(StepRows& rows, float dt) override;
 

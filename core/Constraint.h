@@ -68,6 +68,10 @@ public:
     }
     virtual int rowCount() const { return 1; }
     virtual bool isActive() const { return true; }
+    /// True when each row's impulse at the end of one step is a fair start for the next: the
+    /// rows keep their meaning from step to step and a new constraint starts from zero. The
+    /// warm-started solver keeps such impulses instead of zeroing them.
+    virtual bool carriesImpulse() const { return false; }
     /// The preparation of a step, after every constraint's update: when active, prepare and
     /// every row j from 0 while j < rowCount, each given to `rows` with its bias and bounds,
     /// the rows getRow refuses left out. A kind overrides it to derive what its rows share once.

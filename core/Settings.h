@@ -8,8 +8,11 @@ inline constexpr float kCollisionSkin = 0.15f;
 /// Inner shapes closer than this touch, because their two skins meet (m).
 inline constexpr float kContactDistance = 2.0f * kCollisionSkin;
 
-/// Largest number of passes of the sequential-impulse solver over the constraints in one step.
+/// Largest number of passes of the sequential-impulse solver over the constraints in one step
+/// started from zero impulses.
 inline constexpr int kMaxSolverPasses = 10;
+/// Largest number of passes of a warm-started step: its rows start near their answer.
+inline constexpr int kWarmSolverPasses = 4;
 /// A solver pass in which no row's impulse change exceeds this ends the iteration (N s).
 inline constexpr float kSolverTolerance = 0.001f;
 

@@ -45,12 +45,20 @@ bool narrowPass(StepRows& step) {
 
 bool solvePass(StepRows& step) { return widePasses ? widePass(step) : narrowPass(step); }
 
+/// Zeroes the accumulated impulse of each of c's rows.
+void clearImpulses(Constraint& c) {
+    for (int j = 0; j < c.rowCount() && j < Constraint::kMaxRows; ++j) {
+        c.impulses[j] = 0.0f;
+    }
+}
+
 }  // namespace
 
 void useNarrowPasses(bool narrow) { widePasses = !narrow && __builtin_cpu_supports("avx2"); }
 
 int solve(const VECTOR& gravity, float dt, RigidBody* const* bodies, int bodyCount, Constraint* const* constraints,
-          int constraintCount) {
+          int constraintCount, const SolverSettings& settings) {
+    const bool warm = settings.mode == SolverMode::Warm;
     // Inertia of the pose at the start of the step, used by every row of the step.
     for (int i = 0; i < bodyCount; ++i) {
         bodies[i]->updateWorldInertia();
@@ -59,13 +67,19 @@ int solve(const VECTOR& gravity, float dt, RigidBody* const* bodies, int bodyCou
     for (int i = 0; i < bodyCount; ++i) {
         bodies[i]->integrateVelocities(gravity, dt);
     }
-    // Impulses start from zero every step, and every constraint updates what its rows read.
+    // Impulses start from zero (warm: except those a kind carries over), and every constraint
+    // updates what its rows read. A carried impulse of a constraint that gives no row this step
+    // is dropped as well, so that it never outlives a step it sat out.
     for (int i = 0; i < constraintCount; ++i) {
         Constraint* c = constraints[i];
-        for (int j = 0; j < c->rowCount() && j < Constraint::kMaxRows; ++j) {
-            c->impulses[j] = 0.0f;
+        const bool carried = warm && c->carriesImpulse();
+        if (!carried) {
+            clearImpulses(*c);
         }
         c->update();
+        if (carried && !c->isActive()) {
+            clearImpulses(*c);
+        }
     }
     // Prepare the rows. Every row reads only the poses, the committed velocities and its
     // constraint's own fields, none of which the passes change: each is built once, in list
@@ -75,10 +89,15 @@ int solve(const VECTOR& gravity, float dt, RigidBody* const* bodies, int bodyCou
         constraints[i]->prepareRows(stepRows, dt);
     }
     stepRows.orderByLevel();
+    // Warm: the rows start from the impulses kept in their constraints, applied in list order.
+    if (warm) {
+        stepRows.warmStart();
+    }
     // Passes until nothing changes or the pass limit.
+    const int passLimit = settings.maxPasses > 1 ? settings.maxPasses : 1;
     int passes = 0;
     bool changed = true;
-    while (changed && passes < kMaxSolverPasses) {
+    while (changed && passes < passLimit) {
         changed = solvePass(stepRows);
         ++passes;
     }

@@ -7,12 +7,31 @@
 class Constraint;
 class RigidBody;
 
+/// Where a step's accumulated impulses start.
+enum class SolverMode {
+    Cold,  // every row from zero
+    Warm,  // the rows of kinds that carry their impulse (carriesImpulse) from the last step's
+};
+
+/// The pass limit of a mode when none is given.
+constexpr int defaultPassLimit(SolverMode mode) {
+    return mode == SolverMode::Warm ? kWarmSolverPasses : kMaxSolverPasses;
+}
+
+/// How the solver starts a step and how long it may iterate.
+struct SolverSettings {
+    SolverMode mode = SolverMode::Cold;  // where the impulses start
+    int maxPasses = kMaxSolverPasses;    // pass limit; below 1 counts as 1
+};
+
 /// Predicts every body's new velocities from forces and gravity, resolves the constraints on
-/// them with up to kMaxSolverPasses passes of accumulated, clamped impulses (starting from zero
-/// every step: no warm start), then predicts the new poses and clears the forces.
-/// Returns the number of passes run. Allocates nothing.
+/// them with up to settings.maxPasses passes of accumulated, clamped impulses, then predicts
+/// the new poses and clears the forces. Cold, every impulse starts from zero; warm, a
+/// constraint that carries its impulse starts each row from its value at the end of the last
+/// step (clamped to this step's bounds), and those starting impulses act on the velocities
+/// before the first pass. Returns the number of passes run. Allocates nothing.
 int solve(const VECTOR& gravity, float dt, RigidBody* const* bodies, int bodyCount, Constraint* const* constraints,
-          int constraintCount);
+          int constraintCount, const SolverSettings& settings = {});
 
 /// The passes work a batch's eight rows at once where the processor has AVX2, else four at a
 /// time; the results are the same bit for bit. True asks for four at a time everywhere (tests

@@ -159,6 +159,41 @@ void StepRows::orderByLevel() {
     }
 }
 
+void StepRows::warmStart() {
+    for (int i = 0; i < rowCount; ++i) {
+        RowBatch& r = batches[laneOfRow[i] / kLaneCount];
+        const int k = laneOfRow[i] % kLaneCount;
+        float p = *impulseOf[laneOfRow[i]];
+        if (p < r.lower[k]) {
+            p = r.lower[k];
+        }
+        if (p > r.upper[k]) {
+            p = r.upper[k];
+        }
+        r.accumulated[k] = p;
+        if (p != 0.0f) {
+            // v += M^-1 J^T p, on A and then on B, as a visit gives its change.
+            giveImpulse(r.readA[k], r.writeA[k], r.linA, r.inertiaAngA, k, p);
+            giveImpulse(r.readB[k], r.writeB[k], r.linB, r.inertiaAngB, k, p);
+        }
+    }
+}
+
+void StepRows::giveImpulse(int body, int write, const Lanes (&lin)[3], const Lanes (&inertiaAng)[3], int k,
+                           float p) {
+    if (write == kScratchEntry) {
+        return;  // fixed
+    }
+    StepBody& b = bodies[body];
+    const float perMass = exactInverse[body] ? p * b.inverseMass : p / b.mass;
+    b.vx += lin[0][k] * perMass;
+    b.vy += lin[1][k] * perMass;
+    b.vz += lin[2][k] * perMass;
+    b.wx += inertiaAng[0][k] * p;
+    b.wy += inertiaAng[1][k] * p;
+    b.wz += inertiaAng[2][k] * p;
+}
+
 void StepRows::end() {
     for (int i = 0; i < bodyCount; ++i) {
         const StepBody& s = bodies[i];

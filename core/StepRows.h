@@ -33,6 +33,10 @@ class StepRows {
     bool add(Constraint& c, int j, const JacobianRow& row, float bias, const ImpulseBounds& bounds);
     /// Orders the batches by level for the passes. Call once after the last add.
     void orderByLevel();
+    /// Starts every row from the impulse its constraint holds (the solver zeroes those it does
+    /// not carry over), clamped to the row's bounds, and gives each starting impulse to the
+    /// bodies, in list order. Call after the last add, before the passes.
+    void warmStart();
     /// Ends a step: the solved velocities go back to the bodies, P to the constraints.
     void end();
 
@@ -56,6 +60,9 @@ class StepRows {
     int indexOf(RigidBody* b);
     /// A batch of the given level with a free lane, made when there is none; -1 when full.
     int batchOfLevel(int level);
+    /// Adds the impulse p of lane k's row to the body of entry `body` (its new velocities going
+    /// to `write`, which is the scratch entry for a fixed one): v += lin (p / m), w += inertiaAng p.
+    void giveImpulse(int body, int write, const Lanes (&lin)[3], const Lanes (&inertiaAng)[3], int k, float p);
 
     RigidBody* owners[kMaxBodies] = {};        // the body behind each entry of `bodies`
     bool fixed[kMaxBodies] = {};               // the body of each entry refuses impulses

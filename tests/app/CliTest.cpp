@@ -151,6 +151,52 @@ TEST(Cli, ScriptedKeysActLikeTypedOnes) {
     }
 }
 
+// The solver's options and key O reach the world and the state document; spelled out, the
+// defaults change nothing; a bad value is a usage error.
+TEST(Cli, SolverModeAndPassLimitFromOptionsOrKeyO) {
+    struct SolverCase {
+        const char* name;
+        std::vector<std::string> args;
+        const char* solver;  // the state document's "solver" (quoted)
+        double mostPasses;   // the largest mean passes the limit allows
+        int run;             // cases of the same run give the same hash, others another
+    };
+    const SolverCase cases[] = {
+        {"default", {}, "\"cold\"", 10.0, 0},
+        {"cold spelled out", {"--solver", "cold", "--passes", "10"}, "\"cold\"", 10.0, 0},
+        {"key O twice", {"--keys", "1:o,1:O"}, "\"cold\"", 10.0, 0},
+        {"warm", {"--solver", "warm"}, "\"warm\"", 4.0, 1},
+        {"key O before the first update", {"--keys", "1:o"}, "\"warm\"", 4.0, 1},
+        {"warm, two passes", {"--solver", "warm", "--passes", "2"}, "\"warm\"", 2.0, 2},
+    };
+    std::vector<std::string> hashes;
+    for (const SolverCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--app",  "pile",     "--count", "16", "--headless",
+                                         "--quiet", "--frames", "90",      "--state", "-"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        DemoRun run = runDemo(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(field(run.out, "solver"), c.solver);
+        const double passes = std::atof(field(run.out, "passes").c_str());
+        EXPECT_GE(passes, 1.0);
+        EXPECT_LE(passes, c.mostPasses);
+        hashes.push_back(field(run.out, "hash"));
+        for (size_t i = 0; i + 1 < hashes.size(); ++i) {
+            EXPECT_EQ(hashes[i] == hashes.back(), cases[i].run == c.run) << cases[i].name;
+        }
+    }
+    for (const char* bad : {"--solver bogus", "--passes 0"}) {
+        SCOPED_TRACE(bad);
+        const std::string text = bad;
+        const size_t space = text.find(' ');
+        DemoRun run = runDemo({"--headless", text.substr(0, space), text.substr(space + 1)});
+        EXPECT_EQ(run.exitCode, 2);
+        const std::string firstLine = run.err.substr(0, run.err.find('\n'));
+        EXPECT_NE(firstLine.find(text.substr(0, space)), std::string::npos) << run.err;
+    }
+}
+
 TEST(Cli, SlowMotionScalesTheFixedStepBeforeItsLowerBound) {
     // A run slowed by keys ends in the same state, bit for bit, as a run whose step is the
     // scaled one from the start: the keys of pass 1 act before its update.

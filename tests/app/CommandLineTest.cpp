@@ -61,6 +61,13 @@ TEST(CommandLine, ValidOptionsAreRead) {
     EXPECT_TRUE(w.fixedDt);
     EXPECT_FLOAT_EQ(w.dt, 0.02f);
 
+    EXPECT_EQ(c.solver, SolverMode::Cold);
+    EXPECT_EQ(c.passes, 0) << "each mode's own default";
+    CommandLine s;
+    ASSERT_TRUE(parse({"--solver", "warm", "--passes", "1"}, s, error)) << error;
+    EXPECT_EQ(s.solver, SolverMode::Warm);
+    EXPECT_EQ(s.passes, 1);
+
     CommandLine m;
     ASSERT_TRUE(parse({"--model", "a.3ds", "--app", "viewer", "--model", "/tmp/b c.3ds"}, m, error)) << error;
     EXPECT_EQ(m.models, (std::vector<std::string>{"a.3ds", "/tmp/b c.3ds"}));
@@ -96,6 +103,11 @@ TEST(CommandLine, ErrorsNameTheOffendingOption) {
         {{"--app", "stress", "--model", ""}, "--model"},
         {{"--model", "a.3ds"}, "--model"},
         {{"--app", "pile", "--model", "a.3ds"}, "--model"},
+        {{"--solver", "bogus"}, "bogus"},
+        {{"--solver"}, "--solver"},
+        {{"--passes", "0"}, "--passes"},
+        {{"--passes", "-2"}, "--passes"},
+        {{"--passes", "4x"}, "4x"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.mentions);

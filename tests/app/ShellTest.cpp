@@ -337,8 +337,7 @@ TEST_F(DemoShell, StatusAndHelpTexts) {
         }
     }
     EXPECT_EQ(next, std::size(known)) << "missing or out of order: " << known[next];
-    EXPECT_EQ(shown[8], "Middle drag     Orbit camera (no key needed)");
-    EXPECT_EQ(shown[9], "Home            Camera back to its start view");
+    EXPECT_EQ(shown[8], "Middle drag     Orbit camera (Home: start view)");
     // The headings are drawn as such, and the key column is 16 characters wide on every line of keys.
     EXPECT_EQ(shown[static_cast<size_t>(PhysicsDemoApp::kHelpHeadings[0])], "ZQ PHYSICS DEMO - CONTROLS");
     EXPECT_EQ(shown[static_cast<size_t>(PhysicsDemoApp::kHelpHeadings[1])], "ENGINE DEBUG");

@@ -53,6 +53,8 @@ TEST(StateDocument, KeysInOrderWithRoundTripFloatsAndNullForNonFinite) {
     s.world = &scene.world;
     s.totals.solveMs = 2.0;
     s.totals.broadPhaseMs = 1.0;
+    s.solver = "warm";
+    s.passes = 3.5;
     std::string doc = stateDocument(s);
 
     const char* keys[] = {
@@ -76,6 +78,7 @@ TEST(StateDocument, KeysInOrderWithRoundTripFloatsAndNullForNonFinite) {
         "\"angularVelocity\":[0,null,3]",
         "\"profile\":{\"frames\":4,\"solveMs\":0.5,\"broadPhaseMs\":0.25,\"narrowPhaseMs\":0,"
         "\"commitMs\":0,\"drawMs\":0}",
+        "\"solver\":\"warm\",\"passes\":3.5",
         "\"hash\":\""};
     size_t last = 0;
     for (const char* key : keys) {

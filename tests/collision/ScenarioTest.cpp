@@ -2,6 +2,7 @@
 // scene's flat ground (2048 triangles, top at z = 0, gravity -20, dt 1/60).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -56,6 +57,50 @@ TEST(Scenario, StackOfFourBoxesStands) {
     const VECTOR top = s.physics->objects.back()->body->transform.position;
     EXPECT_NEAR(top.x, start.x, 0.3f);
     EXPECT_NEAR(top.y, start.y, 0.3f);
+}
+
+// Started from the last step's impulses, a stack comes to rest within its 4 passes a step;
+// started from zero, 10 passes leave it trembling for good. (The warm stack sways more at
+// first, for a few seconds after the drop, so both are judged once settled.) The ground
+// contacts, kept from step to step, carry the stack's weight.
+TEST(Scenario, WarmStartSettlesAStackOfFourStillerThanCold) {
+    const int levels = 4;
+    const int settleSteps = 8 * kStepsPerSecond;
+    const int watchSteps = 4 * kStepsPerSecond;
+    float fastest[2] = {0.0f, 0.0f};  // cold, warm: largest box speed while watched (m/s)
+    const SolverMode modes[2] = {SolverMode::Cold, SolverMode::Warm};
+    for (int m = 0; m < 2; ++m) {
+        SCOPED_TRACE(m == 0 ? "cold" : "warm");
+        CollisionPools pools;
+        scene::Scene s(pools);
+        s.physics->solver = {modes[m], defaultPassLimit(modes[m])};
+        s.addGrid();
+        for (int l = 0; l < levels; ++l) {
+            s.addBox(VECTOR(0.3f, 0.2f, 1.1f + 2.1f * static_cast<float>(l)));  // the pile scene's spacing
+        }
+        s.run(settleSteps);
+        for (int i = 0; i < watchSteps; ++i) {
+            s.run(1);
+            for (int l = 0; l < levels; ++l) {
+                fastest[m] = std::max(fastest[m], length(s.physics->objects[l]->body->linearVelocity));
+            }
+        }
+        for (int l = 0; l < levels; ++l) {
+            SCOPED_TRACE(l);
+            const float z = s.physics->objects[l]->body->transform.position.z;
+            EXPECT_NEAR(z, restingHeight() + 2.0f * kBoxHalf * static_cast<float>(l), 0.05f);
+        }
+        float groundPush = 0.0f;
+        const World& world = s.physics->world;
+        for (int i = 0; i < world.constraintCount; ++i) {
+            const Constraint& c = *world.constraints[i];
+            if (c.getType() == ContactConstraint::kType && (c.bodyA->fixed || c.bodyB->fixed)) {
+                groundPush += c.impulses[0];
+            }
+        }
+        EXPECT_NEAR(groundPush, static_cast<float>(levels) * -kGravityZ * kDt, 0.1f);
+    }
+    EXPECT_LT(fastest[1], 0.5f * fastest[0]);
 }
 
 TEST(Scenario, BoxDroppedOnABoxSeparatesWithoutPassingThrough) {

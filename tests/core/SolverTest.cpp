@@ -105,6 +105,108 @@ TEST_F(TwoBodies, RowHeldAtItsClampRunsEveryPass) {
     EXPECT_TRUE(near(a.newLinearVelocity, VECTOR(), 0));
 }
 
+TEST_F(TwoBodies, PassLimitIsTheSettingsAndAtLeastOne) {
+    struct LimitCase {
+        const char* name;
+        SolverSettings settings;
+        int passes;
+    };
+    const LimitCase cases[] = {
+        {"default", {}, kMaxSolverPasses},
+        {"three", {SolverMode::Cold, 3}, 3},
+        {"warm default", {SolverMode::Warm, defaultPassLimit(SolverMode::Warm)}, kWarmSolverPasses},
+        {"zero counts as one", {SolverMode::Cold, 0}, 1},
+    };
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PushOnly push;  // held at its bound: every pass changes it by more than the tolerance
+        push.init(&a, &b);
+        Constraint* constraints[] = {&push};
+        EXPECT_EQ(solve(VECTOR(), kDt, bodies, 2, constraints, 1, c.settings), c.passes);
+    }
+}
+
+namespace {
+
+/// Holds body A up against gravity along z (B fixed): a push-only row that carries its
+/// impulse from step to step, as a contact does, while `active`.
+class Floor : public Constraint {
+public:
+    bool getRow(int, JacobianRow& row) override {
+        row.linA = VECTOR(0, 0, 1);
+        return true;
+    }
+    ImpulseBounds impulseBounds(int) const override { return {0.0f, std::numeric_limits<float>::infinity()}; }
+    bool isActive() const override { return active; }
+    bool carriesImpulse() const override { return carries; }
+    bool active = true;
+    bool carries = true;
+};
+
+}  // namespace
+
+// Without a commit every solve starts from the same committed state; what changes is where the
+// impulse starts. Gravity dt of push holds A: g dt = 9.8 / 60.
+TEST_F(TwoBodies, WarmStartBeginsFromTheCarriedImpulseAndAppliesItFirst) {
+    const VECTOR g(0.0f, 0.0f, -9.8f);
+    const float held = 9.8f * kDt;
+    struct WarmCase {
+        const char* name;
+        SolverMode mode;
+        bool carries;  // the kind carries its impulse
+        float start;   // the impulse the constraint holds before the step
+        int passes;    // passes the step runs
+    };
+    const WarmCase cases[] = {
+        {"warm from the last step's impulse: nothing left to do", SolverMode::Warm, true, held, 1},
+        {"cold ignores the impulse held", SolverMode::Cold, true, held, 2},
+        {"a kind that does not carry starts from zero", SolverMode::Warm, false, held, 2},
+        {"a start too large is taken back by the passes", SolverMode::Warm, true, 3.0f * held, 2},
+    };
+    for (const WarmCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        a.gravityEnabled = true;
+        b.fixed = true;
+        Floor floor;
+        floor.init(&a, &b);
+        floor.carries = c.carries;
+        floor.impulses[0] = c.start;
+        Constraint* constraints[] = {&floor};
+        EXPECT_EQ(solve(g, kDt, bodies, 2, constraints, 1, {c.mode, kMaxSolverPasses}), c.passes);
+        EXPECT_NEAR(floor.impulses[0], held, 1e-6f);
+        EXPECT_NEAR(a.newLinearVelocity.z, 0.0f, 1e-6f);
+        EXPECT_TRUE(near(b.newLinearVelocity, VECTOR(), 0));
+    }
+}
+
+// A pull held by a push-only row is never applied: one pass would mend it here, but not where
+// several rows share the bodies and the passes run out.
+TEST_F(TwoBodies, WarmStartClampsTheHeldImpulseToTheRowsBounds) {
+    Floor floor;
+    floor.init(&a, &b);
+    floor.impulses[0] = -1.0f;
+    a.updateWorldInertia();
+    b.updateWorldInertia();
+    const auto rows = std::make_unique<StepRows>();
+    rows->begin(bodies, 2);
+    floor.prepareRows(*rows, kDt);
+    rows->warmStart();
+    ASSERT_EQ(rows->rowCount, 1);
+    rows->end();
+    EXPECT_EQ(floor.impulses[0], 0.0f);
+    EXPECT_EQ(a.newLinearVelocity.z, 0.0f);
+}
+
+TEST_F(TwoBodies, CarriedImpulseOfAStepSatOutIsDropped) {
+    Floor floor;
+    floor.init(&a, &b);
+    floor.active = false;
+    floor.impulses[0] = 1.0f;
+    Constraint* constraints[] = {&floor};
+    solve(VECTOR(), kDt, bodies, 2, constraints, 1, {SolverMode::Warm, kWarmSolverPasses});
+    EXPECT_EQ(floor.impulses[0], 0.0f);
+}
+
 TEST(Constraint, InitZeroesEveryRowAndAliveFollowsTheParentChain) {
     RigidBody a(nullptr), b(nullptr);
     SevenRows seven;
@@ -172,6 +274,7 @@ TEST_F(TwoBodies, SolveAllocatesNothing) {
     const long before = heapAllocations();
     for (int i = 0; i < 10; ++i) {
         solve(VECTOR(0, 0, -9.8f), kDt, bodies, 2, constraints, 2);
+        solve(VECTOR(0, 0, -9.8f), kDt, bodies, 2, constraints, 2, {SolverMode::Warm, kWarmSolverPasses});
     }
     EXPECT_EQ(heapAllocations(), before);
 }
