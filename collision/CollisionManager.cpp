@@ -150,7 +150,7 @@ void CollisionManager::removeAllPairs() {
 void CollisionManager::updateAll(DebugDraw* renderer, World& world, float dt, bool paused, bool showDetails) {
     pairCount = 0;
     for (CollisionPair* pair = pairs; pair != nullptr; pair = pair->nextInManager) {
-        updatePair(*pair, renderer, world, dt, paused);
+        updatePair(*pair, world, dt, paused);
         ++pairCount;
         if (showDetails && renderer != nullptr && (pair->objectA->selected || pair->objectB->selected)) {
             drawPair(*pair, renderer);

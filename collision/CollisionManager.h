@@ -41,9 +41,8 @@ public:
     /// committed step.
     virtual void removeAllPairs();
     /// Narrow phase of one pair; dt is the step's length (s).
-    virtual void updatePair(CollisionPair& pair, DebugDraw* renderer, World& world, float dt, bool paused) {
+    virtual void updatePair(CollisionPair& pair, World& world, float dt, bool paused) {
         (void)pair;
-        (void)renderer;
         (void)world;
         (void)dt;
         (void)paused;

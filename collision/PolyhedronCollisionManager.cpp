@@ -41,9 +41,7 @@ bool PolyhedronCollisionManager::onNewPair(CollisionPair& pair, WorldObject* obj
     return true;
 }
 
-void PolyhedronCollisionManager::updatePair(CollisionPair& pair, DebugDraw* renderer, World& world, float dt,
-                                            bool paused) {
-    (void)renderer;
+void PolyhedronCollisionManager::updatePair(CollisionPair& pair, World& world, float dt, bool paused) {
     ConvexPolyhedronColTester* tester = pair.convexTester;
     refreshPose(pair.objectA);
     refreshPose(pair.objectB);

@@ -32,7 +32,7 @@ public:
     void drawPair(CollisionPair& pair, DebugDraw* renderer) override;
     /// Attaches a convex tester from the pool; false when the pool is exhausted.
     bool onNewPair(CollisionPair& pair, WorldObject* objectA, WorldObject* objectB) override;
-    void updatePair(CollisionPair& pair, DebugDraw* renderer, World& world, float dt, bool paused) override;
+    void updatePair(CollisionPair& pair, World& world, float dt, bool paused) override;
     /// Drops the predicted poses of a penetrating pair and halves its velocities; a pair
     /// still penetrating at a later test also has its slower body pushed out along the line
     /// of centres by the distance the faster body covers in the step of dt seconds.

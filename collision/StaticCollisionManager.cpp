@@ -105,9 +105,8 @@ bool StaticCollisionManager::onNewPair(CollisionPair& pair, WorldObject* objectA
     return true;
 }
 
-void StaticCollisionManager::updatePair(CollisionPair& pair, DebugDraw* renderer, World& world, float dt,
-                                        bool paused) {
-    (void)renderer;
+void StaticCollisionManager::updatePair(CollisionPair& pair, World& world, float dt, bool paused) {
+    // The terrain never moves, so a still-penetrating pair needs no push-out here.
     (void)dt;
     (void)paused;
     for (WorldObject* object : {pair.objectA, pair.objectB}) {

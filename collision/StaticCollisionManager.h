@@ -47,7 +47,7 @@ public:
     /// Attaches a static tester from the pool, starting its queries at the root; false when
     /// the pool is exhausted.
     bool onNewPair(CollisionPair& pair, WorldObject* objectA, WorldObject* objectB) override;
-    void updatePair(CollisionPair& pair, DebugDraw* renderer, World& world, float dt, bool paused) override;
+    void updatePair(CollisionPair& pair, World& world, float dt, bool paused) override;
 
     WorldObject* staticObject = nullptr;      // the terrain, null until setStaticObject
     int vertexTests = 0;                      // vertex tests since the last broadPhase
