@@ -23,8 +23,10 @@ class StepRows {
     static constexpr int kMaxRows = 2 * World::kMaxConstraints;
     /// Bodies one step can hold: the world's, and as many again met only through a constraint.
     static constexpr int kMaxBodies = 2 * World::kMaxBodies;
-    /// Batches one step can need: every batch holds at least one row.
-    static constexpr int kMaxBatches = kMaxRows;
+    /// Batches one step can hold. A level's last batch may hold a single row, so a scene whose
+    /// rows fall into very many thin levels (thousands of rows on one body) could need up to one
+    /// per row; the rows beyond are left out of the step. Real scenes fill their batches.
+    static constexpr int kMaxBatches = kMaxRows / 4;
 
     /// Starts a step: the listed bodies, in order, with their new velocities.
     void begin(RigidBody* const* list, int count);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "CountingAllocator.h"
 #include "TestUtil.h"
@@ -78,6 +79,24 @@ TEST_F(TwoBodies, RowEqualisesVelocitiesAndConservesMomentum) {
     EXPECT_NEAR(b.newLinearVelocity.x, 1.0f, 1e-6f);
     // One pass solves it exactly; the second finds nothing left to change.
     EXPECT_EQ(passes, 2);
+}
+
+// Rows that share their bodies each take a level and a batch of their own: past the batches a
+// step holds, the further rows are left out and the step runs on.
+TEST_F(TwoBodies, RowsBeyondTheBatchesAreLeftOut) {
+    const int count = StepRows::kMaxBatches + 10;
+    std::vector<TieX> ties(static_cast<size_t>(count));
+    std::vector<Constraint*> constraints;
+    for (TieX& tie : ties) {
+        tie.init(&a, &b);
+        constraints.push_back(&tie);
+    }
+    a.linearVelocity = VECTOR(2, 0, 0);
+    solve(VECTOR(), kDt, bodies, 2, constraints.data(), count);
+    EXPECT_NEAR(a.newLinearVelocity.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(b.newLinearVelocity.x, 1.0f, 1e-6f);
+    EXPECT_NE(ties.front().impulses[0], 0.0f);
+    EXPECT_EQ(ties.back().impulses[0], 0.0f);
 }
 
 TEST_F(TwoBodies, FixedBodyRefusesTheImpulseButCountsInTheMass) {
