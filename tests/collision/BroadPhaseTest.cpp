@@ -214,7 +214,7 @@ TEST(PolyhedronCollisionManager, BroadPhasePairsMatchBruteForceOverlaps) {
         PairSet found;
         for (CollisionPair* p = manager->pairs; p != nullptr; p = p->nextInManager) {
             EXPECT_TRUE(found.insert(ordered(p->objectA, p->objectB)).second);
-            EXPECT_TRUE(std::less<WorldObject*>()(p->objectA, p->objectB));
+            EXPECT_LT(p->objectA->id, p->objectB->id);
             EXPECT_NE(p->convexTester, nullptr);
         }
         PairSet truth;

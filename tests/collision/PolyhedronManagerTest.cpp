@@ -17,11 +17,8 @@ float innerHalf() { return std::fabs(scene::boxShape().vertices[0].position.x); 
 /// Two boxes with one moving pair; frames run the moving manager alone, without a solver.
 struct TwoBoxes {
     TwoBoxes(const VECTOR& ca, const VECTOR& cb) : pools(64, 4, 128, 8, 4), s(pools) {
-        a = &s.addBox(ca);
+        a = &s.addBox(ca);  // taken first, so the lower id: the pair's objectA
         b = &s.addBox(cb);
-        if (std::less<WorldObject*>()(b, a)) {
-            std::swap(a, b);  // a is the pair's objectA
-        }
     }
     PolyhedronCollisionManager& manager() { return s.physics->movingManager; }
     /// One collision frame on the current predicted poses.
