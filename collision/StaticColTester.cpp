@@ -1,6 +1,7 @@
 #include "collision/StaticColTester.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "collision/FlatOctree.h"
@@ -158,9 +159,22 @@ bool StaticColTester::test(const VECTOR& boxMin, const VECTOR& boxMax, int& vert
 
 void StaticColTester::testFace(Probe& probe, FaceResult* record, bool replay,
                                std::vector<VertexResult>* vertexResults, bool& found) const {
+    const int count = static_cast<int>(movingShape->vertices.size());
     // A replay changes nothing but the comparisons with the best depth, which has only grown
-    // since the first test; everything else is what the first test computed.
+    // since the first test; everything else is what the first test computed. Only a vertex
+    // inside the face at least as deep as the best can take the contact, so with none such
+    // the replay just counts the tests it would run: the support vertex, and every vertex
+    // when the support lies deep enough beside the face.
+    if (replay && record->reach < probe.best) {
+        const VertexResult& s = record->supportResult;
+        const bool beside = !(s.depth < 0.0f || s.depth < probe.best) && s.inside == 0;
+        probe.vertexTests += beside ? 1 + count : 1;
+        return;
+    }
     const int r = testVertex(record->support, probe, record->supportResult, replay);
+    if (!replay) {
+        noteReach(*record, record->supportResult);
+    }
     if (r == 1) {
         found = true;
         return;
@@ -170,7 +184,6 @@ void StaticColTester::testFace(Probe& probe, FaceResult* record, bool replay,
     }
     // Deep enough but beside the face: every vertex, moved out by the skin towards the face,
     // may still land inside it. Its results are kept when there is room for them all.
-    const int count = static_cast<int>(movingShape->vertices.size());
     VertexResult* results = nullptr;
     bool known = false;
     if (vertexResults != nullptr) {
@@ -191,6 +204,20 @@ void StaticColTester::testFace(Probe& probe, FaceResult* record, bool replay,
         if (testVertex(v, probe, result, known) == 1) {
             found = true;
         }
+        if (!replay) {
+            noteReach(*record, result);
+        }
+    }
+}
+
+void StaticColTester::noteReach(FaceResult& record, const VertexResult& result) {
+    if (result.inside != 1) {
+        return;
+    }
+    if (std::isnan(result.depth)) {
+        record.reach = std::numeric_limits<float>::infinity();
+    } else if (result.depth > record.reach) {
+        record.reach = result.depth;
     }
 }
 
