@@ -40,6 +40,9 @@ void TesterSide::refreshKey() {
     }
     keyPolyhedron = polyhedron;
     keyStamp = currentStamp();
+    if (polyhedron != nullptr) {
+        mapping = WorldMapping(polyhedron->pose);
+    }
     // A new generation makes every entry stale at once: the key changes at least once a
     // frame for every side of every pair, and clearing some hundred and sixty flags each
     // time cost more than the lookups they guard. Should the count ever wrap, the entries
@@ -64,7 +67,6 @@ void TesterSide::clearEntries() {
 
 template <typename Compute>
 VECTOR TesterSide::cached(CachedVector& e, Compute f) {
-    refreshKey();
     if (e.generation != keyGeneration) {
         e.value = f();
         e.generation = keyGeneration;
@@ -73,24 +75,27 @@ VECTOR TesterSide::cached(CachedVector& e, Compute f) {
 }
 
 VECTOR TesterSide::worldPoint(const VECTOR& p) const {
-    return toWorld(polyhedron->pose, p);
+    return mapping.toWorld(p);
 }
 
 VECTOR TesterSide::worldDirection(const VECTOR& d) const {
-    return toWorldDirection(polyhedron->pose, d);
+    return mapping.toWorldDirection(d);
 }
 
 VECTOR TesterSide::worldVertex(int v) {
+    refreshKey();
     const auto compute = [&] { return worldPoint(polyhedron->vertices[v].position); };
     return v < kVertexCache ? cached(vertexCache[v], compute) : compute();
 }
 
 VECTOR TesterSide::worldEdgeDirection(int e) {
+    refreshKey();
     const auto compute = [&] { return worldDirection(polyhedron->edges[e].direction); };
     return e < kEdgeCache ? cached(edgeCache[e], compute) : compute();
 }
 
 VECTOR TesterSide::worldFaceNormal(int f) {
+    refreshKey();
     const auto compute = [&] { return worldDirection(polyhedron->faces[f].normal); };
     return f < kFaceCache ? cached(faceCache[f], compute) : compute();
 }

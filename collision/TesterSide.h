@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/Transform.h"
 #include "core/Vector.h"
 
 class Polyhedron;
@@ -102,6 +103,7 @@ public:
     const Polyhedron* keyPolyhedron = nullptr;  // cache key: polyhedron
     int keyStamp = -1;                          // cache key: poseStamp when filled
     uint32_t keyGeneration = 1;                 // generation of the current key; entries of others are stale
+    WorldMapping mapping{TRANSFORM()};          // the keyed pose's mapping, its inverse rotation derived once
     CachedVector vertexCache[kVertexCache];     // world position of vertex i
     CachedVector edgeCache[kEdgeCache];         // world direction of edge i
     CachedVector faceCache[kFaceCache];         // world normal of face i
@@ -116,7 +118,8 @@ private:
     bool keyMatches() const;
     /// Marks every entry as never computed.
     void clearEntries();
-    /// Cached value of entry e, computing it with f when it is missing or stale.
+    /// Cached value of entry e, computing it with f when it is missing or stale; the key
+    /// must be refreshed first.
     template <typename Compute>
     VECTOR cached(CachedVector& e, Compute f);
 
