@@ -1,7 +1,5 @@
 #include "collision/FlatOctree.h"
 
-#include <cmath>
-
 #include "geometry/OctreeNode.h"
 
 void FlatOctree::build(const OctreeNode& root, const Polyhedron& tree) {
@@ -51,15 +49,6 @@ void FlatOctree::addNode(const OctreeNode& n) {
 
 FlatOctree::Span FlatOctree::Span::of(const VECTOR& lower, const VECTOR& upper) {
     return {(lower + upper) * 0.5f, upper - lower};
-}
-
-bool FlatOctree::overlap(const Span& a, const Span& b) {
-    // The steps of boxesOverlap on the kept terms, axis by axis in its order: halfExtents =
-    // (extentA + extentB) * 0.5 against centreDistance = |centreA - centreB|, the axis failing
-    // unless the first is greater. Written out, as this runs for every listed entry.
-    return (a.extent.x + b.extent.x) * 0.5f > std::fabs(a.centre.x - b.centre.x) &&
-           (a.extent.y + b.extent.y) * 0.5f > std::fabs(a.centre.y - b.centre.y) &&
-           (a.extent.z + b.extent.z) * 0.5f > std::fabs(a.centre.z - b.centre.z);
 }
 
 void FlatOctree::list(const Entries& e, int from, int to, const Span& q, std::vector<int>& out) {

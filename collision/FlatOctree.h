@@ -13,6 +13,7 @@
 // listed by one node, with the box the node keeps for it.
 #pragma once
 
+#include <cmath>
 #include <unordered_map>
 #include <vector>
 
@@ -53,8 +54,14 @@ class FlatOctree {
         std::vector<Span> box;   // the entry's box
     };
 
-    /// boxesOverlap(a's corners, b's corners), term for term.
-    static bool overlap(const Span& a, const Span& b);
+    /// boxesOverlap(a's corners, b's corners): its steps on the kept terms, axis by axis in
+    /// its order, halfExtents = (extentA + extentB) * 0.5 against centreDistance =
+    /// |centreA - centreB|. Inline and written out, as it runs for every listed entry.
+    static bool overlap(const Span& a, const Span& b) {
+        return (a.extent.x + b.extent.x) * 0.5f > std::fabs(a.centre.x - b.centre.x) &&
+               (a.extent.y + b.extent.y) * 0.5f > std::fabs(a.centre.y - b.centre.y) &&
+               (a.extent.z + b.extent.z) * 0.5f > std::fabs(a.centre.z - b.centre.z);
+    }
     void addNode(const OctreeNode& n);
     static void list(const Entries& e, int from, int to, const Span& q, std::vector<int>& out);
 
