@@ -77,7 +77,28 @@ bool StaticColTester::test(const VECTOR& boxMin, const VECTOR& boxMax, int& vert
     bool haveSupport = false;
     VECTOR supportDirection;
     VECTOR support;
+    const int vertexCount = static_cast<int>(movingShape->vertices.size());
     for (int f : faceList) {
+        if (recording && buffers.faceCall[f] == buffers.call) {
+            // Listed again: the same d, q and support vertex as the first time, and its corners
+            // (at least three) from the table. Only a vertex inside the face at least as deep
+            // as the best can take the contact, so with none such the replay just counts the
+            // tests it would run: the support vertex, and every vertex when the support lies
+            // deep enough beside the face.
+            FaceResult& first = buffers.faceResults[static_cast<size_t>(buffers.faceResultOf[f])];
+            if (first.reach < probe.best) {
+                const VertexResult& s = first.supportResult;
+                const bool beside = !(s.depth < 0.0f || s.depth < probe.best) && s.inside == 0;
+                probe.vertexTests += beside ? 1 + vertexCount : 1;
+                continue;
+            }
+            probe.corners = terrain->corners(f);
+            probe.n = terrain->normal(f);
+            probe.d = first.d;
+            probe.q = first.q;
+            testFace(probe, &first, true, &buffers.vertexResults, found);
+            continue;
+        }
         if (terrain != nullptr) {
             probe.corners = terrain->corners(f);
             if (probe.corners.size() < 3) {
@@ -98,14 +119,6 @@ bool StaticColTester::test(const VECTOR& boxMin, const VECTOR& boxMax, int& vert
 
         FaceResult* record = nullptr;
         if (recording) {
-            if (buffers.faceCall[f] == buffers.call) {
-                // Listed again: the same d, q and support vertex as the first time.
-                FaceResult& first = buffers.faceResults[static_cast<size_t>(buffers.faceResultOf[f])];
-                probe.d = first.d;
-                probe.q = first.q;
-                testFace(probe, &first, true, &buffers.vertexResults, found);
-                continue;
-            }
             if (buffers.faceResults.size() < buffers.faceResults.capacity()) {
                 buffers.faceCall[f] = buffers.call;
                 buffers.faceResultOf[f] = static_cast<int>(buffers.faceResults.size());
@@ -159,18 +172,8 @@ bool StaticColTester::test(const VECTOR& boxMin, const VECTOR& boxMax, int& vert
 
 void StaticColTester::testFace(Probe& probe, FaceResult* record, bool replay,
                                std::vector<VertexResult>* vertexResults, bool& found) const {
-    const int count = static_cast<int>(movingShape->vertices.size());
     // A replay changes nothing but the comparisons with the best depth, which has only grown
-    // since the first test; everything else is what the first test computed. Only a vertex
-    // inside the face at least as deep as the best can take the contact, so with none such
-    // the replay just counts the tests it would run: the support vertex, and every vertex
-    // when the support lies deep enough beside the face.
-    if (replay && record->reach < probe.best) {
-        const VertexResult& s = record->supportResult;
-        const bool beside = !(s.depth < 0.0f || s.depth < probe.best) && s.inside == 0;
-        probe.vertexTests += beside ? 1 + count : 1;
-        return;
-    }
+    // since the first test; everything else is what the first test computed.
     const int r = testVertex(record->support, probe, record->supportResult, replay);
     if (!replay) {
         noteReach(*record, record->supportResult);
@@ -184,6 +187,7 @@ void StaticColTester::testFace(Probe& probe, FaceResult* record, bool replay,
     }
     // Deep enough but beside the face: every vertex, moved out by the skin towards the face,
     // may still land inside it. Its results are kept when there is room for them all.
+    const int count = static_cast<int>(movingShape->vertices.size());
     VertexResult* results = nullptr;
     bool known = false;
     if (vertexResults != nullptr) {
