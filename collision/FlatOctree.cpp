@@ -1,6 +1,5 @@
 #include "collision/FlatOctree.h"
 
-#include "core/Intersect.h"
 #include "geometry/OctreeNode.h"
 
 void FlatOctree::build(const OctreeNode& root, const Polyhedron& tree) {
@@ -22,8 +21,7 @@ void FlatOctree::build(const OctreeNode& root, const Polyhedron& tree) {
 void FlatOctree::addNode(const OctreeNode& n) {
     const int position = static_cast<int>(nodes.size());
     Node node;
-    node.cellMin = n.boxMin;
-    node.cellMax = n.boxMax;
+    node.cell = Span::of(n.boxMin, n.boxMax);
     node.firstFace = static_cast<int>(faceEntries.index.size());
     node.firstEdge = static_cast<int>(edgeEntries.index.size());
     nodes.push_back(node);
@@ -34,9 +32,13 @@ void FlatOctree::addNode(const OctreeNode& n) {
         return;
     }
     faceEntries.index.insert(faceEntries.index.end(), n.faceIndices.begin(), n.faceIndices.end());
-    faceEntries.box.insert(faceEntries.box.end(), n.faceBoxes.begin(), n.faceBoxes.end());
     edgeEntries.index.insert(edgeEntries.index.end(), n.edgeIndices.begin(), n.edgeIndices.end());
-    edgeEntries.box.insert(edgeEntries.box.end(), n.edgeBoxes.begin(), n.edgeBoxes.end());
+    for (size_t k = 0; k < n.faceIndices.size(); ++k) {
+        faceEntries.box.push_back(Span::of(n.faceBoxes[2 * k], n.faceBoxes[2 * k + 1]));
+    }
+    for (size_t k = 0; k < n.edgeIndices.size(); ++k) {
+        edgeEntries.box.push_back(Span::of(n.edgeBoxes[2 * k], n.edgeBoxes[2 * k + 1]));
+    }
     for (const std::unique_ptr<OctreeNode>& child : n.children) {
         if (child) {
             addNode(*child);
@@ -45,11 +47,14 @@ void FlatOctree::addNode(const OctreeNode& n) {
     nodes[static_cast<size_t>(position)].end = static_cast<int>(nodes.size());
 }
 
-void FlatOctree::list(const Entries& e, int from, int to, const VECTOR& qmin, const VECTOR& qmax,
-                      std::vector<int>& out) {
+FlatOctree::Span FlatOctree::Span::of(const VECTOR& lower, const VECTOR& upper) {
+    return {(lower + upper) * 0.5f, upper - lower};
+}
+
+void FlatOctree::list(const Entries& e, int from, int to, const Span& q, std::vector<int>& out) {
     for (int i = from; i < to; ++i) {
         const size_t k = static_cast<size_t>(i);
-        if (boxesOverlap(e.box[2 * k], e.box[2 * k + 1], qmin, qmax)) {
+        if (overlap(e.box[k], q)) {
             out.push_back(e.index[k]);
         }
     }
@@ -66,18 +71,19 @@ void FlatOctree::query(const OctreeNode* start, const VECTOR& qmin, const VECTOR
     }
     // The start's own entries whatever its cell; below it, a node's entries and subtree only
     // when its cell overlaps the box, as the walk tests each child before descending.
+    const Span q = Span::of(qmin, qmax);
     const int s = found->second;
     const int end = nodes[static_cast<size_t>(s)].end;
     int i = s;
     while (i < end) {
         const Node& n = nodes[static_cast<size_t>(i)];
-        if (i != s && !boxesOverlap(qmin, qmax, n.cellMin, n.cellMax)) {
+        if (i != s && !overlap(q, n.cell)) {
             i = n.end;
             continue;
         }
         const Node& next = nodes[static_cast<size_t>(i) + 1];
-        list(faceEntries, n.firstFace, next.firstFace, qmin, qmax, faces);
-        list(edgeEntries, n.firstEdge, next.firstEdge, qmin, qmax, edges);
+        list(faceEntries, n.firstFace, next.firstFace, q, faces);
+        list(edgeEntries, n.firstEdge, next.firstEdge, q, edges);
         ++i;
     }
 }

@@ -13,6 +13,7 @@
 // listed by one node, with the box the node keeps for it.
 #pragma once
 
+#include <cmath>
 #include <unordered_map>
 #include <vector>
 
@@ -33,23 +34,36 @@ class FlatOctree {
                std::vector<int>& edges) const;
 
   private:
+    /// A box as boxesOverlap sees it: the halves of its corners' sum and its extent, kept so
+    /// that each test takes the terms of the stored box as they were computed once.
+    struct Span {
+        VECTOR centre;  // (lower + upper) * 0.5, per axis
+        VECTOR extent;  // upper - lower, per axis
+        static Span of(const VECTOR& lower, const VECTOR& upper);
+    };
     /// A node in walk order.
     struct Node {
-        VECTOR cellMin;      // the node's cell
-        VECTOR cellMax;
+        Span cell;           // the node's cell
         int end = 0;         // one past the last position of the subtree
         int firstFace = 0;   // the node's face entries: [firstFace, next node's firstFace)
         int firstEdge = 0;   // likewise for edges
     };
     /// The entries of one kind in walk order.
     struct Entries {
-        std::vector<int> index;   // face or edge index
-        std::vector<VECTOR> box;  // lower then upper corner, two per entry
+        std::vector<int> index;  // face or edge index
+        std::vector<Span> box;   // the entry's box
     };
 
+    /// boxesOverlap(a's corners, b's corners): its steps on the kept terms, axis by axis in
+    /// its order, halfExtents = (extentA + extentB) * 0.5 against centreDistance =
+    /// |centreA - centreB|. Inline and written out, as it runs for every listed entry.
+    static bool overlap(const Span& a, const Span& b) {
+        return (a.extent.x + b.extent.x) * 0.5f > std::fabs(a.centre.x - b.centre.x) &&
+               (a.extent.y + b.extent.y) * 0.5f > std::fabs(a.centre.y - b.centre.y) &&
+               (a.extent.z + b.extent.z) * 0.5f > std::fabs(a.centre.z - b.centre.z);
+    }
     void addNode(const OctreeNode& n);
-    static void list(const Entries& e, int from, int to, const VECTOR& qmin, const VECTOR& qmax,
-                     std::vector<int>& out);
+    static void list(const Entries& e, int from, int to, const Span& q, std::vector<int>& out);
 
     bool copied = false;
     const Polyhedron* shape = nullptr;                     // the tree's shape

@@ -1,6 +1,7 @@
 #include "collision/StaticColTester.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "collision/FlatOctree.h"
@@ -76,7 +77,28 @@ bool StaticColTester::test(const VECTOR& boxMin, const VECTOR& boxMax, int& vert
     bool haveSupport = false;
     VECTOR supportDirection;
     VECTOR support;
+    const int vertexCount = static_cast<int>(movingShape->vertices.size());
     for (int f : faceList) {
+        if (recording && buffers.faceCall[f] == buffers.call) {
+            // Listed again: the same d, q and support vertex as the first time, and its corners
+            // (at least three) from the table. Only a vertex inside the face at least as deep
+            // as the best can take the contact, so with none such the replay just counts the
+            // tests it would run: the support vertex, and every vertex when the support lies
+            // deep enough beside the face.
+            FaceResult& first = buffers.faceResults[static_cast<size_t>(buffers.faceResultOf[f])];
+            if (first.reach < probe.best) {
+                const VertexResult& s = first.supportResult;
+                const bool beside = !(s.depth < 0.0f || s.depth < probe.best) && s.inside == 0;
+                probe.vertexTests += beside ? 1 + vertexCount : 1;
+                continue;
+            }
+            probe.corners = terrain->corners(f);
+            probe.n = terrain->normal(f);
+            probe.d = first.d;
+            probe.q = first.q;
+            testFace(probe, &first, true, &buffers.vertexResults, found);
+            continue;
+        }
         if (terrain != nullptr) {
             probe.corners = terrain->corners(f);
             if (probe.corners.size() < 3) {
@@ -97,14 +119,6 @@ bool StaticColTester::test(const VECTOR& boxMin, const VECTOR& boxMax, int& vert
 
         FaceResult* record = nullptr;
         if (recording) {
-            if (buffers.faceCall[f] == buffers.call) {
-                // Listed again: the same d, q and support vertex as the first time.
-                FaceResult& first = buffers.faceResults[static_cast<size_t>(buffers.faceResultOf[f])];
-                probe.d = first.d;
-                probe.q = first.q;
-                testFace(probe, &first, true, &buffers.vertexResults, found);
-                continue;
-            }
             if (buffers.faceResults.size() < buffers.faceResults.capacity()) {
                 buffers.faceCall[f] = buffers.call;
                 buffers.faceResultOf[f] = static_cast<int>(buffers.faceResults.size());
@@ -161,6 +175,9 @@ void StaticColTester::testFace(Probe& probe, FaceResult* record, bool replay,
     // A replay changes nothing but the comparisons with the best depth, which has only grown
     // since the first test; everything else is what the first test computed.
     const int r = testVertex(record->support, probe, record->supportResult, replay);
+    if (!replay) {
+        noteReach(*record, record->supportResult);
+    }
     if (r == 1) {
         found = true;
         return;
@@ -191,6 +208,20 @@ void StaticColTester::testFace(Probe& probe, FaceResult* record, bool replay,
         if (testVertex(v, probe, result, known) == 1) {
             found = true;
         }
+        if (!replay) {
+            noteReach(*record, result);
+        }
+    }
+}
+
+void StaticColTester::noteReach(FaceResult& record, const VertexResult& result) {
+    if (result.inside != 1) {
+        return;
+    }
+    if (std::isnan(result.depth)) {
+        record.reach = std::numeric_limits<float>::infinity();
+    } else if (result.depth > record.reach) {
+        record.reach = result.depth;
     }
 }
 

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -46,6 +47,9 @@ struct FaceResult {
     VECTOR support;           // the support vertex tested first
     VertexResult supportResult;
     int firstVertex = -1;     // results of the every-vertex pass in vertexResults; -1 none kept
+    // Deepest depth among the first test's vertices that lay inside the face (-inf none, +inf
+    // when one was NaN): a replay against a deeper best changes nothing but the count.
+    float reach = -std::numeric_limits<float>::infinity();
 };
 
 /// The lists and buffers a test fills. One set serves every tester of a manager, as tests
@@ -113,6 +117,8 @@ private:
     /// every vertex. With a recorded result the first test's findings are reused.
     void testFace(Probe& probe, FaceResult* record, bool replay, std::vector<VertexResult>* vertexResults,
                   bool& found) const;
+    /// Raises record.reach to a result that lay inside the face.
+    static void noteReach(FaceResult& record, const VertexResult& result);
     /// Static edge e0 -> e1 (moving frame, m its outward normal in the world) against every
     /// face of the moving shape; a deeper crossing replaces the outputs but sets no contact.
     void testEdge(const VECTOR& e0, const VECTOR& e1, const VECTOR& m, Probe& probe,

@@ -31,8 +31,7 @@ int TesterSide::currentStamp() const {
 }
 
 bool TesterSide::keyMatches() const {
-    return keyPolyhedron == polyhedron && keyIndex == feature.index && keyType == type &&
-           keyStamp == currentStamp();
+    return keyPolyhedron == polyhedron && keyStamp == currentStamp();
 }
 
 void TesterSide::refreshKey() {
@@ -40,13 +39,14 @@ void TesterSide::refreshKey() {
         return;
     }
     keyPolyhedron = polyhedron;
-    keyIndex = feature.index;
-    keyType = type;
     keyStamp = currentStamp();
+    if (polyhedron != nullptr) {
+        mapping = WorldMapping(polyhedron->pose);
+    }
     // A new generation makes every entry stale at once: the key changes at least once a
-    // frame for every side of every pair, and clearing some two hundred flags each time
-    // cost more than the lookups they guard. Should the count ever wrap, the entries are
-    // cleared for real so that none can pass for the new generation.
+    // frame for every side of every pair, and clearing some hundred and sixty flags each
+    // time cost more than the lookups they guard. Should the count ever wrap, the entries
+    // are cleared for real so that none can pass for the new generation.
     if (++keyGeneration == 0) {
         clearEntries();
         keyGeneration = 1;
@@ -54,41 +54,50 @@ void TesterSide::refreshKey() {
 }
 
 void TesterSide::clearEntries() {
-    vertexPositionCache.generation = 0;
-    for (int i = 0; i < kVertexEdgeCache; ++i) {
-        incidentEdgeDirectionCache[i].generation = 0;
-        incidentEdgeFarEndCache[i].generation = 0;
+    for (CachedVector& e : vertexCache) {
+        e.generation = 0;
     }
-    edgeEndpointCache[0].generation = 0;
-    edgeEndpointCache[1].generation = 0;
-    edgeDirectionCache.generation = 0;
-    edgeFaceNormalCache[0].generation = 0;
-    edgeFaceNormalCache[1].generation = 0;
-    faceNormalCache.generation = 0;
-    for (int i = 0; i < kFaceEdgeCache; ++i) {
-        faceEdgeDirectionCache[i].generation = 0;
-        faceEdgeEndpointCache[i][0].generation = 0;
-        faceEdgeEndpointCache[i][1].generation = 0;
+    for (CachedVector& e : edgeCache) {
+        e.generation = 0;
+    }
+    for (CachedVector& e : faceCache) {
+        e.generation = 0;
     }
 }
 
 template <typename Compute>
 VECTOR TesterSide::cached(CachedVector& e, Compute f) {
-    if (keyMatches() && e.generation == keyGeneration) {
-        return e.value;
+    if (e.generation != keyGeneration) {
+        e.value = f();
+        e.generation = keyGeneration;
     }
-    refreshKey();
-    e.value = f();
-    e.generation = keyGeneration;
     return e.value;
 }
 
 VECTOR TesterSide::worldPoint(const VECTOR& p) const {
-    return toWorld(polyhedron->pose, p);
+    return mapping.toWorld(p);
 }
 
 VECTOR TesterSide::worldDirection(const VECTOR& d) const {
-    return toWorldDirection(polyhedron->pose, d);
+    return mapping.toWorldDirection(d);
+}
+
+VECTOR TesterSide::worldVertex(int v) {
+    refreshKey();
+    const auto compute = [&] { return worldPoint(polyhedron->vertices[v].position); };
+    return v < kVertexCache ? cached(vertexCache[v], compute) : compute();
+}
+
+VECTOR TesterSide::worldEdgeDirection(int e) {
+    refreshKey();
+    const auto compute = [&] { return worldDirection(polyhedron->edges[e].direction); };
+    return e < kEdgeCache ? cached(edgeCache[e], compute) : compute();
+}
+
+VECTOR TesterSide::worldFaceNormal(int f) {
+    refreshKey();
+    const auto compute = [&] { return worldDirection(polyhedron->faces[f].normal); };
+    return f < kFaceCache ? cached(faceCache[f], compute) : compute();
 }
 
 int TesterSide::vertexEdgeCount() const {
@@ -100,86 +109,50 @@ int TesterSide::faceEdgeCount() const {
 }
 
 VECTOR TesterSide::vertexPosition() {
-    return cached(vertexPositionCache,
-                  [&] { return worldPoint(polyhedron->vertices[feature.index].position); });
-}
-
-VECTOR TesterSide::computeIncidentEdgeDirection(int i) const {
-    const EdgeRef& ref = polyhedron->vertices[feature.index].edgeRefs[i];
-    return worldDirection(polyhedron->edges[ref.edge].direction);
-}
-
-VECTOR TesterSide::computeIncidentEdgeFarEnd(int i) const {
-    const EdgeRef& ref = polyhedron->vertices[feature.index].edgeRefs[i];
-    const PolyEdge& e = polyhedron->edges[ref.edge];
-    return worldPoint(polyhedron->vertices[ref.side == 0 ? e.to : e.from].position);
+    return worldVertex(feature.index);
 }
 
 VECTOR TesterSide::incidentEdgeDirection(int i) {
-    if (i >= kVertexEdgeCache) {
-        return computeIncidentEdgeDirection(i);
-    }
-    return cached(incidentEdgeDirectionCache[i], [&] { return computeIncidentEdgeDirection(i); });
+    return worldEdgeDirection(polyhedron->vertices[feature.index].edgeRefs[i].edge);
 }
 
 VECTOR TesterSide::incidentEdgeFarEnd(int i) {
-    if (i >= kVertexEdgeCache) {
-        return computeIncidentEdgeFarEnd(i);
-    }
-    return cached(incidentEdgeFarEndCache[i], [&] { return computeIncidentEdgeFarEnd(i); });
+    const EdgeRef& ref = polyhedron->vertices[feature.index].edgeRefs[i];
+    const PolyEdge& e = polyhedron->edges[ref.edge];
+    return worldVertex(ref.side == 0 ? e.to : e.from);
 }
 
 VECTOR TesterSide::edgeEndpoint(int end) {
-    return cached(edgeEndpointCache[end], [&] {
-        const PolyEdge& e = polyhedron->edges[feature.index];
-        return worldPoint(polyhedron->vertices[end == 0 ? e.from : e.to].position);
-    });
+    const PolyEdge& e = polyhedron->edges[feature.index];
+    return worldVertex(end == 0 ? e.from : e.to);
 }
 
 VECTOR TesterSide::edgeDirection() {
-    return cached(edgeDirectionCache,
-                  [&] { return worldDirection(polyhedron->edges[feature.index].direction); });
+    return worldEdgeDirection(feature.index);
 }
 
 VECTOR TesterSide::edgeFaceNormal(int i) {
-    return cached(edgeFaceNormalCache[i], [&] {
-        const PolyEdge& e = polyhedron->edges[feature.index];
-        const int face = i == 0 ? e.forwardFace : e.backwardFace;
-        if (face < 0 || static_cast<size_t>(face) >= polyhedron->faces.size()) {
-            // A zero normal gives a plane that no point violates: an open edge's missing
-            // face is never chosen as the next feature.
-            return VECTOR();
-        }
-        return worldDirection(polyhedron->faces[face].normal);
-    });
+    const PolyEdge& e = polyhedron->edges[feature.index];
+    const int face = i == 0 ? e.forwardFace : e.backwardFace;
+    if (face < 0 || static_cast<size_t>(face) >= polyhedron->faces.size()) {
+        // A zero normal gives a plane that no point violates: an open edge's missing face is
+        // never chosen as the next feature.
+        return VECTOR();
+    }
+    return worldFaceNormal(face);
 }
 
 VECTOR TesterSide::faceNormal() {
-    return cached(faceNormalCache, [&] { return worldDirection(polyhedron->faces[feature.index].normal); });
-}
-
-VECTOR TesterSide::computeFaceEdgeDirection(int i) const {
-    const int edge = polyhedron->faces[feature.index].edgeIndices[i];
-    return worldDirection(polyhedron->edges[edge].direction);
-}
-
-VECTOR TesterSide::computeFaceEdgeEndpoint(int i, int end) const {
-    const PolyEdge& e = polyhedron->edges[polyhedron->faces[feature.index].edgeIndices[i]];
-    return worldPoint(polyhedron->vertices[end == 0 ? e.from : e.to].position);
+    return worldFaceNormal(feature.index);
 }
 
 VECTOR TesterSide::faceEdgeDirection(int i) {
-    if (i >= kFaceEdgeCache) {
-        return computeFaceEdgeDirection(i);
-    }
-    return cached(faceEdgeDirectionCache[i], [&] { return computeFaceEdgeDirection(i); });
+    return worldEdgeDirection(polyhedron->faces[feature.index].edgeIndices[i]);
 }
 
 VECTOR TesterSide::faceEdgeEndpoint(int i, int end) {
-    if (i >= kFaceEdgeCache) {
-        return computeFaceEdgeEndpoint(i, end);
-    }
-    return cached(faceEdgeEndpointCache[i][end], [&] { return computeFaceEdgeEndpoint(i, end); });
+    const PolyEdge& e = polyhedron->edges[polyhedron->faces[feature.index].edgeIndices[i]];
+    return worldVertex(end == 0 ? e.from : e.to);
 }
 
 bool TesterSide::faceEdgeReversed(int i) const {
@@ -216,10 +189,21 @@ void TesterSide::moveToPlane(int k) {
 }
 
 void TesterSide::buildRegion() {
+    // The region depends on nothing but the feature and the pose: a side that kept both
+    // through a search step keeps its planes.
+    if (regionPolyhedron != nullptr && regionPolyhedron == polyhedron && regionIndex == feature.index &&
+        regionType == type && regionStamp == currentStamp()) {
+        return;
+    }
     region.clear();
+    regionPolyhedron = nullptr;
     if (!hasFeature()) {
         return;
     }
+    regionPolyhedron = polyhedron;
+    regionIndex = feature.index;
+    regionType = type;
+    regionStamp = currentStamp();
     switch (type) {
         case FeatureType::Vertex: {
             // One plane per incident edge through the vertex, facing away from the edge:

@@ -1,21 +1,23 @@
 // TesterSide: one polyhedron's half of the convex closest-feature tester. It holds the
 // side's current feature (a vertex, an edge or a face), the Voronoi region of that feature
-// as a list of bounding planes, and lazily filled world-space copies of the feature's
+// as a list of bounding planes, and lazily filled world-space copies of the polyhedron's
 // geometry.
 //
 // World images use the polyhedron's `pose`: a point p maps to rotate(q, p * s) + t and a
 // direction d to rotate(q, d * s), neither renormalised (* is the componentwise product).
 //
-// The caches are keyed by (polyhedron, feature index, feature type, poseStamp): a new pose
-// or a new feature empties them, so each value is computed at most once per pose and
-// feature. Entries beyond a cache's fixed size (a vertex with more than 16 edges, a face
-// with more than 64 loop edges) are computed on every call instead of cached, so such
-// shapes still get their complete regions.
+// The caches hold world vertex positions, edge directions and face normals by their index
+// in the polyhedron and are keyed by (polyhedron, poseStamp): a new pose empties them, so
+// each value is computed at most once per pose however often the search moves between
+// features that share it. Elements beyond a cache's fixed size are computed on every call
+// instead of cached, so large shapes still get their complete regions. The region itself is
+// kept until the feature or the pose changes.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "core/Transform.h"
 #include "core/Vector.h"
 
 class Polyhedron;
@@ -47,19 +49,22 @@ struct CachedVector {
 
 class TesterSide {
 public:
-    /// Incident edges of a vertex whose world data is cached (entries).
-    static constexpr int kVertexEdgeCache = 16;
-    /// Loop edges of a face whose world data is cached (entries).
-    static constexpr int kFaceEdgeCache = 64;
+    /// Vertices whose world position is cached (entries).
+    static constexpr int kVertexCache = 64;
+    /// Edges whose world direction is cached (entries).
+    static constexpr int kEdgeCache = 64;
+    /// Faces whose world normal is cached (entries).
+    static constexpr int kFaceCache = 32;
     /// Region planes reserved up front so that rebuilding a region does not allocate (planes).
-    static constexpr int kReservedPlanes = kFaceEdgeCache;
+    static constexpr int kReservedPlanes = 64;
 
     TesterSide();
 
-    /// Rebuilds `region` for the current feature; empty while the side holds no valid feature.
+    /// Makes `region` the current feature's; empty while the side holds no valid feature.
+    /// Rebuilt only when the feature or the pose changed since it was built.
     void buildRegion();
-    /// Makes the cache key match the current polyhedron, feature and pose; invalidates every
-    /// entry when it did not.
+    /// Makes the cache key match the current polyhedron and pose; invalidates every entry
+    /// when it did not.
     void refreshKey();
     /// True when the polyhedron is set and the feature index names an existing element (a
     /// face with at least one loop edge).
@@ -94,21 +99,18 @@ public:
     Feature feature;                            // current feature
     FeatureType type = FeatureType::None;       // its type
     const Polyhedron* polyhedron = nullptr;     // set before every step
-    std::vector<RegionPlane> region;            // Voronoi region of the feature, rebuilt every step
+    std::vector<RegionPlane> region;            // Voronoi region of the feature
     const Polyhedron* keyPolyhedron = nullptr;  // cache key: polyhedron
-    int keyIndex = -1;                          // cache key: feature index
-    FeatureType keyType = FeatureType::None;    // cache key: feature type
     int keyStamp = -1;                          // cache key: poseStamp when filled
     uint32_t keyGeneration = 1;                 // generation of the current key; entries of others are stale
-    CachedVector vertexPositionCache;           // Vertex: world position
-    CachedVector incidentEdgeDirectionCache[kVertexEdgeCache];  // Vertex: i-th edge direction
-    CachedVector incidentEdgeFarEndCache[kVertexEdgeCache];     // Vertex: i-th edge's other end
-    CachedVector edgeEndpointCache[2];                          // Edge: from (0), to (1)
-    CachedVector edgeDirectionCache;                            // Edge: direction
-    CachedVector edgeFaceNormalCache[2];                        // Edge: forward (0), backward (1) normal
-    CachedVector faceNormalCache;                               // Face: normal
-    CachedVector faceEdgeDirectionCache[kFaceEdgeCache];        // Face: i-th loop edge direction
-    CachedVector faceEdgeEndpointCache[kFaceEdgeCache][2];      // Face: i-th loop edge from, to
+    WorldMapping mapping{TRANSFORM()};          // the keyed pose's mapping, its inverse rotation derived once
+    CachedVector vertexCache[kVertexCache];     // world position of vertex i
+    CachedVector edgeCache[kEdgeCache];         // world direction of edge i
+    CachedVector faceCache[kFaceCache];         // world normal of face i
+    const Polyhedron* regionPolyhedron = nullptr;  // region built for: polyhedron (null: none)
+    int regionIndex = -1;                          // region built for: feature index
+    FeatureType regionType = FeatureType::None;    // region built for: feature type
+    int regionStamp = -1;                          // region built for: poseStamp
 
 private:
     /// The polyhedron's poseStamp, -1 without a polyhedron.
@@ -116,16 +118,17 @@ private:
     bool keyMatches() const;
     /// Marks every entry as never computed.
     void clearEntries();
-    /// Cached value of entry e, computing it with f when it is missing or stale.
+    /// Cached value of entry e, computing it with f when it is missing or stale; the key
+    /// must be refreshed first.
     template <typename Compute>
     VECTOR cached(CachedVector& e, Compute f);
 
     VECTOR worldPoint(const VECTOR& p) const;
     VECTOR worldDirection(const VECTOR& d) const;
-    VECTOR computeIncidentEdgeDirection(int i) const;
-    VECTOR computeIncidentEdgeFarEnd(int i) const;
-    VECTOR computeFaceEdgeDirection(int i) const;
-    VECTOR computeFaceEdgeEndpoint(int i, int end) const;
+    /// World images of vertex v, edge e's direction and face f's normal, through the caches.
+    VECTOR worldVertex(int v);
+    VECTOR worldEdgeDirection(int e);
+    VECTOR worldFaceNormal(int f);
     /// True when the loop runs edge i of the current face from `to` to `from`.
     bool faceEdgeReversed(int i) const;
 };

@@ -71,10 +71,9 @@ void FrictionConstraint::setContactCount(int count, const WorldMapping& poseA, c
         return;
     }
     loaded = true;
-    // Only the normals of the geometry are needed; this runs for every friction of a pair
-    // whenever the pair offers a contact, in every frame.
+    // Only the normals of the geometry are needed, B's only when A does not support; this
+    // runs for every friction of a pair whenever the pair offers a contact, in every frame.
     const VECTOR nA = poseA.toWorldDirection(normalA);
-    const VECTOR nB = poseB.toWorldDirection(normalB);
     VECTOR down = normalise(gravity);
     // The supporting body is the one whose outward normal faces against gravity; the load is
     // the other body's weight. h = cos(theta) and -(gravity . n) = g cos(theta).
@@ -86,6 +85,7 @@ void FrictionConstraint::setContactCount(int count, const WorldMapping& poseA, c
         n = nA;
         load = bodyB->mass;
     } else {
+        const VECTOR nB = poseB.toWorldDirection(normalB);
         n = nB;
         h = -dot(down, nB);
         load = bodyA->mass;

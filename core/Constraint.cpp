@@ -14,15 +14,6 @@ void Constraint::init(RigidBody* a, RigidBody* b) {
     }
 }
 
-bool Constraint::isAlive() const {
-    for (const Constraint* c = this; c != nullptr; c = c->parent) {
-        if (!c->alive) {
-            return false;
-        }
-    }
-    return true;
-}
-
 float Constraint::effectiveMass(const JacobianRow& row) const {
     VECTOR inertiaAngA;
     VECTOR inertiaAngB;

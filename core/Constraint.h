@@ -79,8 +79,16 @@ public:
 
     /// Stores the bodies, makes the constraint alive with no parent and zeroes its impulses.
     void init(RigidBody* a, RigidBody* b);
-    /// False when this constraint or any constraint up its parent chain has ended.
-    bool isAlive() const;
+    /// False when this constraint or any constraint up its parent chain has ended. Inline:
+    /// every frame asks it of every constraint, several times over.
+    bool isAlive() const {
+        for (const Constraint* c = this; c != nullptr; c = c->parent) {
+            if (!c->alive) {
+                return false;
+            }
+        }
+        return true;
+    }
     /// 1 / (|linA|^2/mA + angA.(WA angA) + |linB|^2/mB + angB.(WB angB)). Both bodies count,
     /// a fixed one too. No guard against a zero denominator: every kind returns rows with a
     /// non-zero part.

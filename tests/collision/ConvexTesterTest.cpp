@@ -642,8 +642,9 @@ TEST(ConvexTester, ReportsASearchOfExactly200MovingSteps) {
 }
 
 TEST(ConvexTester, RegionsKeepEveryPlaneBeyondTheCaches) {
-    // A 20-sided cone's apex has more edges than a vertex caches, a 70-sided prism's cap
-    // more loop edges than a face caches: their regions still bound every edge.
+    // A 20-sided cone's apex has many edges; a 70-sided prism has more vertices, edges and
+    // faces than a side caches, and its cap more loop edges than a region reserves: their
+    // regions still bound every edge.
     const TRANSFORM pose = at(1.0f, -2.0f, 0.5f, QUAT(0.2f, -0.3f, 0.1f, 0.93f));
     TestShape cone;
     makeCone(cone, 20, 0.7f, 0.6f);
