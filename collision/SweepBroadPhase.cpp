@@ -27,7 +27,9 @@ float component(const VECTOR& v, int axis) { return axis == 0 ? v.x : (axis == 1
 }  // namespace
 
 SweepBroadPhase::SweepBroadPhase(int objectLimit, int entryLimit)
-    : objectLimit(std::clamp(objectLimit, 0, kMaxObjects)), entryLimit(std::clamp(entryLimit, 0, kEntryCapacity)) {}
+    : objectLimit(std::clamp(objectLimit, 0, kMaxObjects)), entryLimit(std::clamp(entryLimit, 0, kEntryCapacity)) {
+    std::fill(firstFull, firstFull + kHashCount, kUnseen);
+}
 
 uint32_t SweepBroadPhase::sortableKey(float f) {
     uint32_t bits = std::bit_cast<uint32_t>(f);
@@ -100,7 +102,7 @@ void SweepBroadPhase::sortEndpoints(float* keys, int* values, int count) {
 
 void SweepBroadPhase::collect(std::span<WorldObject* const> objects) {
     // A second collect without reportPairs counts on top of the first, whose entries come first.
-    makeLaterEntries();
+    makeTable();
     // An object without a shape (its model failed to load) has nothing to test.
     sweptCount = 0;
     for (WorldObject* o : objects) {
@@ -108,29 +110,82 @@ void SweepBroadPhase::collect(std::span<WorldObject* const> objects) {
             break;
         }
         if (!o->shape.empty()) {
+            hash[sweptCount] = static_cast<uint8_t>(hashOf(o));
             swept[sweptCount++] = o;
         }
     }
+    for (int axis = 0; axis < kAxisCount; ++axis) {
+        sortAxis(axis);
+    }
+    for (int axis = 1; axis < kAxisCount; ++axis) {
+        rankEndpoints(axis);
+    }
+    if (entryCount == 0) {
+        sweepPairs();
+    } else {
+        countEntries();
+    }
+    // As the z sweep leaves them: opened by the last sweep, closed.
+    for (int i = 0; i < sweptCount; ++i) {
+        swept[i]->collisionStamp = kAxisCount - 1;
+        swept[i]->sweepSlot = -1;
+    }
+}
+
+void SweepBroadPhase::sweepPairs() {
+    // Entry i of the table would be the i-th pair met: the first entryLimit pairs count.
+    int met = 0;
+    sweep(0, [this, &met](int o, int a) {
+        if (met == entryLimit) {
+            return;
+        }
+        ++met;
+        const int h = hash[o] | hash[a];
+        if (firstFull[h] == kUnseen) {
+            firstFull[h] = -1;
+            bucketOrder[bucketOrderCount++] = h;
+        }
+        if (overlapsOn(1, o, a) == 0 || overlapsOn(2, o, a) == 0) {
+            return;
+        }
+        fullPair[fullCount] = static_cast<uint16_t>(o * kMaxObjects + a);
+        fullNext[fullCount] = -1;
+        if (firstFull[h] < 0) {
+            firstFull[h] = fullCount;
+        } else {
+            fullNext[lastFull[h]] = fullCount;
+        }
+        lastFull[h] = fullCount;
+        ++fullCount;
+    });
+    tablePending = true;
+}
+
+void SweepBroadPhase::makeTable() {
+    if (tablePending) {
+        // The table replaces the lists; they name the same pairs in the same order.
+        tablePending = false;
+        for (int h = 0; h < bucketOrderCount; ++h) {
+            firstFull[bucketOrder[h]] = kUnseen;
+        }
+        bucketOrderCount = 0;
+        fullCount = 0;
+        countEntries();
+    }
+    makeLaterEntries();
+}
+
+void SweepBroadPhase::countEntries() {
     // x: every overlap counted, the entries made in the order met.
-    sortAxis(0);
     sweep(0, [this](int o, int a) { countOverlap(o, a); });
     xEntryCount = entryCount;
     // y and z: one more axis for each entry that overlaps there; the others' entries wait.
-    for (int axis = 1; axis < kAxisCount; ++axis) {
-        sortAxis(axis);
-        rankEndpoints(axis);
-    }
     for (int i = 0; i < xEntryCount; ++i) {
         const int o = entryKey[i] / kMaxObjects;
         const int a = entryKey[i] % kMaxObjects;
         entries[i].count += overlapsOn(1, o, a) + overlapsOn(2, o, a);
     }
     laterEntriesPending = true;
-    // As the z sweep leaves them: opened by the last sweep, closed.
-    for (int i = 0; i < sweptCount; ++i) {
-        swept[i]->collisionStamp = kAxisCount - 1;
-        swept[i]->sweepSlot = -1;
-    }
 }
 
 void SweepBroadPhase::sortAxis(int axis) {
@@ -215,9 +270,15 @@ void SweepBroadPhase::makeLaterEntries() {
 }
 
 int SweepBroadPhase::bucketOf(const WorldObject* first, const WorldObject* second) {
-    const uint32_t k = ((static_cast<uint32_t>(first->id) * kIdSpread) | (static_cast<uint32_t>(second->id) * kIdSpread)) &
-                       kHashMask;
-    return static_cast<int>(k) * kBucketStride;
+    return (hashOf(first) | hashOf(second)) * kBucketStride;
+}
+
+int SweepBroadPhase::hashOf(const WorldObject* o) {
+    return static_cast<int>((static_cast<uint32_t>(o->id) * kIdSpread) & kHashMask);
+}
+
+bool SweepBroadPhase::firstOfPair(const WorldObject* o, const WorldObject* a, int oi, int ai) {
+    return o->id != a->id ? o->id < a->id : oi < ai;
 }
 
 int SweepBroadPhase::sweptIndexOf(const WorldObject* o) const {
@@ -242,8 +303,7 @@ void SweepBroadPhase::countOverlap(int oi, int ai) {
     }
     WorldObject* o = swept[oi];
     WorldObject* a = swept[ai];
-    // Lower id first; of equal ids (objects made outside a world) the earlier in the list.
-    const bool oFirst = o->id != a->id ? o->id < a->id : oi < ai;
+    const bool oFirst = firstOfPair(o, a, oi, ai);
     WorldObject* first = oFirst ? o : a;
     WorldObject* second = oFirst ? a : o;
     const int bucket = bucketOf(first, second);
@@ -266,7 +326,7 @@ void SweepBroadPhase::countOverlap(int oi, int ai) {
 }
 
 const SweepBroadPhase::OverlapEntry* SweepBroadPhase::findEntry(const WorldObject* a, const WorldObject* b) {
-    makeLaterEntries();
+    makeTable();
     const int oi = sweptIndexOf(a);
     const int ai = sweptIndexOf(b);
     if (oi < 0 || ai < 0 || oi == ai) {

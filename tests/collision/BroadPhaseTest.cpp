@@ -185,6 +185,44 @@ TEST(SweepBroadPhase, ObjectsBeyondTheLimitAndEntriesBeyondTheTableAreLeftOut) {
     EXPECT_EQ(small->entryCount, 0);
 }
 
+// collect keeps only the lists the report needs; findEntry makes the whole table, whose
+// chains order the report. Both must give the same pairs in the same order, each the same way
+// round: boxes on a coarse grid, so that many endpoints are equal and many pairs touch, with
+// ids that share hash bytes, and tables full after a few pairs.
+TEST(SweepBroadPhase, ReportsTheSamePairsInTheSameOrderWithOrWithoutTheTable) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> cell(0, 8);
+    std::uniform_int_distribution<int> extent(1, 3);
+    std::uniform_int_distribution<int> id(0, 40);
+    const int n = 90;
+    Boxes boxes(n);
+    for (int i = 0; i < n; ++i) {
+        VECTOR lo(static_cast<float>(cell(rng)), static_cast<float>(cell(rng)), static_cast<float>(cell(rng)) * 0.5f);
+        boxes.place(i, lo,
+                    lo + VECTOR(static_cast<float>(extent(rng)), static_cast<float>(extent(rng)),
+                                static_cast<float>(extent(rng))));
+        boxes.objects[i]->id = id(rng);
+    }
+    for (int limit : {SweepBroadPhase::kEntryCapacity, 300, 17, 0}) {
+        SCOPED_TRACE(limit);
+        std::vector<std::pair<WorldObject*, WorldObject*>> report[2];
+        for (bool table : {false, true}) {
+            auto phase = std::make_unique<SweepBroadPhase>(SweepBroadPhase::kMaxObjects, limit);
+            phase->collect(boxes.list);
+            if (table) {
+                phase->findEntry(boxes.list[0], boxes.list[1]);
+                EXPECT_GE(phase->entryCount, std::min(limit, 1));
+            }
+            phase->reportPairs([&](WorldObject* a, WorldObject* b) { report[table].emplace_back(a, b); });
+            EXPECT_EQ(phase->entryCount, 0);
+        }
+        EXPECT_EQ(report[0], report[1]);
+        if (limit > 0) {
+            EXPECT_GT(report[0].size(), 0u);
+        }
+    }
+}
+
 /// Moving boxes with bodies at random poses, swept by the manager and compared with every
 /// pair of boxes that overlap (strictly), over several frames of random motion.
 TEST(PolyhedronCollisionManager, BroadPhasePairsMatchBruteForceOverlaps) {
@@ -214,7 +252,7 @@ TEST(PolyhedronCollisionManager, BroadPhasePairsMatchBruteForceOverlaps) {
         PairSet found;
         for (CollisionPair* p = manager->pairs; p != nullptr; p = p->nextInManager) {
             EXPECT_TRUE(found.insert(ordered(p->objectA, p->objectB)).second);
-            EXPECT_TRUE(std::less<WorldObject*>()(p->objectA, p->objectB));
+            EXPECT_LT(p->objectA->id, p->objectB->id);
             EXPECT_NE(p->convexTester, nullptr);
         }
         PairSet truth;

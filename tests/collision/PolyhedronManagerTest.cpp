@@ -19,8 +19,8 @@ struct TwoBoxes {
     TwoBoxes(const VECTOR& ca, const VECTOR& cb) : pools(64, 4, 128, 8, 4), s(pools) {
         a = &s.addBox(ca);
         b = &s.addBox(cb);
-        if (std::less<WorldObject*>()(b, a)) {
-            std::swap(a, b);  // a is the pair's objectA
+        if (b->id < a->id) {
+            std::swap(a, b);  // a is the pair's objectA: the lower id, wherever the two lie in memory
         }
     }
     PolyhedronCollisionManager& manager() { return s.physics->movingManager; }
