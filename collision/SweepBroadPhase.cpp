@@ -189,14 +189,45 @@ void SweepBroadPhase::countEntries() {
 }
 
 void SweepBroadPhase::sortAxis(int axis) {
-    endpointCount = 0;
+    endpointCount = 2 * sweptCount;
     for (int i = 0; i < sweptCount; ++i) {
-        keys[endpointCount] = component(swept[i]->aabbMin, axis);
-        order[axis][endpointCount++] = i;
-        keys[endpointCount] = component(swept[i]->aabbMax, axis);
-        order[axis][endpointCount++] = i;
+        sortKey[2 * i] = static_cast<uint64_t>(sortableKey(component(swept[i]->aabbMin, axis))) << 32 | (2u * i);
+        sortKey[2 * i + 1] = static_cast<uint64_t>(sortableKey(component(swept[i]->aabbMax, axis))) << 32 | (2u * i + 1);
     }
-    sortEndpoints(keys, order[axis], endpointCount);
+    // The last frame's order is a permutation of the same numbers when the count is the same.
+    if (sortedCount[axis] != endpointCount || !resortAxis(axis)) {
+        for (int i = 0; i < sweptCount; ++i) {
+            keys[2 * i] = component(swept[i]->aabbMin, axis);
+            keys[2 * i + 1] = component(swept[i]->aabbMax, axis);
+        }
+        for (int e = 0; e < endpointCount; ++e) {
+            endpointOrder[axis][e] = e;
+        }
+        sortEndpoints(keys, endpointOrder[axis], endpointCount);
+        sortedCount[axis] = endpointCount;
+    }
+    for (int i = 0; i < endpointCount; ++i) {
+        order[axis][i] = endpointOrder[axis][i] >> 1;
+    }
+}
+
+bool SweepBroadPhase::resortAxis(int axis) {
+    int* sorted = endpointOrder[axis];
+    int moves = kMaxMovesPerEndpoint * endpointCount;
+    for (int i = 1; i < endpointCount; ++i) {
+        const int e = sorted[i];
+        const uint64_t k = sortKey[e];
+        int j = i;
+        for (; j > 0 && k < sortKey[sorted[j - 1]]; --j) {
+            sorted[j] = sorted[j - 1];
+        }
+        sorted[j] = e;
+        moves -= i - j;
+        if (moves < 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 template <typename Visit>

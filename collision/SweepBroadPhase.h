@@ -135,7 +135,14 @@ public:
 
 private:
     /// Sorts the endpoints of the swept objects on axis into order[axis] (object numbers).
+    /// The order is that of the radix sort: by key, equal keys in the order of the endpoints'
+    /// numbers (2 * object, + 1 for the box's maximum). That is a total order, so any sort by
+    /// (key, number) gives it; the boxes move little from one frame to the next, so an
+    /// insertion sort of the last frame's order reaches it in a few moves per endpoint.
     void sortAxis(int axis);
+    /// Insertion sort of endpointOrder[axis] by (key, number); false, with the order left a
+    /// permutation, when it takes more than kMaxMovesPerEndpoint moves per endpoint.
+    bool resortAxis(int axis);
     /// The sweep over order[axis]: visit(o, a) for every object o at its first endpoint and
     /// every interval a open then, in the open list's order. An interval closing gives its
     /// place in the list to the last one.
@@ -173,6 +180,11 @@ private:
     int endpointCount = 0;               // endpoints per axis in this frame
     float keys[kMaxEndpoints];           // sorted endpoint keys of the axis being sorted
     int order[kAxisCount][kMaxEndpoints];  // each axis's endpoints in sorted order: their objects
+    // Moves an insertion sort may take before the radix sort starts over: about the cost of it.
+    static constexpr int kMaxMovesPerEndpoint = 8;
+    uint64_t sortKey[kMaxEndpoints];                // (key << 32) | number of each endpoint, on the axis being sorted
+    int endpointOrder[kAxisCount][kMaxEndpoints];  // each axis's endpoints in sorted order: their numbers
+    int sortedCount[kAxisCount] = {};              // endpoints in endpointOrder[axis], 0 before the first sort
     int opened[kAxisCount][kMaxObjects];   // place in order[axis] of each object's first endpoint
     int closed[kAxisCount][kMaxObjects];   // place in order[axis] of each object's second endpoint
     int open[kMaxOpen];                  // intervals open in the current sweep (indices into swept)

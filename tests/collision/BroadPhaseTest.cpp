@@ -223,6 +223,48 @@ TEST(SweepBroadPhase, ReportsTheSamePairsInTheSameOrderWithOrWithoutTheTable) {
     }
 }
 
+// Each axis starts from the order of the frame before, when there is one. A phase that has
+// swept other frames must report exactly what a new one reports: boxes on a coarse grid (equal
+// endpoints, and boxes of no width) that shift a cell at a time, then all at once, then fewer.
+TEST(SweepBroadPhase, ReportsAsANewPhaseAfterOtherFrames) {
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> cell(0, 9);
+    std::uniform_int_distribution<int> extent(0, 3);
+    std::uniform_int_distribution<int> step(-1, 1);
+    const int n = 120;
+    Boxes boxes(n);
+    std::vector<VECTOR> lo(n);
+    std::vector<VECTOR> size(n);
+    auto grid = [&](std::uniform_int_distribution<int>& d) {
+        return VECTOR(static_cast<float>(d(rng)), static_cast<float>(d(rng)), static_cast<float>(d(rng)));
+    };
+    for (int i = 0; i < n; ++i) {
+        lo[i] = grid(cell);
+        size[i] = grid(extent);
+        boxes.objects[i]->id = i;
+    }
+    auto kept = std::make_unique<SweepBroadPhase>();
+    for (int frame = 0; frame < 8; ++frame) {
+        SCOPED_TRACE(frame);
+        for (int i = 0; i < n; ++i) {
+            lo[i] += frame == 5 ? grid(cell) : grid(step);  // frame 5 moves every box far
+            boxes.place(i, lo[i], lo[i] + size[i]);
+        }
+        if (frame == 6) {
+            boxes.list.resize(n - 7);  // fewer endpoints than the kept order holds
+        }
+        std::vector<std::pair<WorldObject*, WorldObject*>> report[2];
+        auto fresh = std::make_unique<SweepBroadPhase>();
+        for (int k = 0; k < 2; ++k) {
+            SweepBroadPhase& phase = k == 0 ? *fresh : *kept;
+            phase.collect(boxes.list);
+            phase.reportPairs([&](WorldObject* a, WorldObject* b) { report[k].emplace_back(a, b); });
+        }
+        EXPECT_GT(report[0].size(), 0u);
+        EXPECT_EQ(report[0], report[1]);
+    }
+}
+
 /// Moving boxes with bodies at random poses, swept by the manager and compared with every
 /// pair of boxes that overlap (strictly), over several frames of random motion.
 TEST(PolyhedronCollisionManager, BroadPhasePairsMatchBruteForceOverlaps) {
