@@ -57,13 +57,16 @@ void radixSortEndpoints(float* keys, Value* values, int count) {
         }
     }
 
-    // Four stable scatter passes, least significant digit first; after an even number of
-    // passes the sorted order is back in keyA/indexA.
+    // Four stable scatter passes, least significant digit first. A digit that every key
+    // shares would leave the order as it is: its pass is skipped.
     uint32_t* srcKey = keyA;
     uint32_t* dstKey = keyB;
     int* srcIndex = indexA;
     int* dstIndex = indexB;
     for (int d = 0; d < kDigitCount; ++d) {
+        if (count == 0 || histogram[d][(srcKey[0] >> (d * kDigitBits)) & (kDigitValues - 1)] == count) {
+            continue;
+        }
         int offset[kDigitValues];
         int sum = 0;
         for (int v = 0; v < kDigitValues; ++v) {

@@ -61,6 +61,10 @@ TEST(SweepBroadPhase, RadixSortIsStableAndOrdersLikeTheFloats) {
             // Few distinct values, so that equal keys are common; small and huge magnitudes.
             float k = std::round(value(rng) / 250.0f) * 250.0f + 0.0f;  // no negative zero
             keys[i] = (i % 7 == 0) ? k * 1e-30f : (i % 11 == 0 ? -1e30f : k);
+            if (count == 37) {
+                // Keys whose lowest digit is the same: its pass is skipped, the others made.
+                keys[i] = 1.0f + static_cast<float>(i % 5) / 32768.0f;
+            }
             values[i] = reinterpret_cast<WorldObject*>(&tags[i]);
         }
         std::vector<std::pair<float, WorldObject*>> expected;
