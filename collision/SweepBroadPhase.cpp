@@ -136,31 +136,52 @@ void SweepBroadPhase::collect(std::span<WorldObject* const> objects) {
 }
 
 void SweepBroadPhase::sweepPairs() {
+    // The sweep of x (as sweep() makes it), with the visit written out: an object's own
+    // places are read once for all the intervals open when it opens.
+    for (int i = 0; i < sweptCount; ++i) {
+        slot[i] = kNotOpened;
+    }
+    openCount = 0;
     // Entry i of the table would be the i-th pair met: the first entryLimit pairs count.
-    int met = 0;
-    sweep(0, [this, &met](int o, int a) {
-        if (met == entryLimit) {
-            return;
+    int unmet = entryLimit;
+    for (int i = 0; i < endpointCount; ++i) {
+        const int o = order[0][i];
+        if (slot[o] != kNotOpened) {
+            closeInterval(o);
+            continue;
         }
-        ++met;
-        const int h = hash[o] | hash[a];
-        if (firstFull[h] == kUnseen) {
-            firstFull[h] = -1;
-            bucketOrder[bucketOrderCount++] = h;
+        const int pairs = std::min(openCount, unmet);
+        unmet -= pairs;
+        const int hashO = hash[o];
+        const int openY = opened[1][o];
+        const int closeY = closed[1][o];
+        const int openZ = opened[2][o];
+        const int closeZ = closed[2][o];
+        for (int k = 0; k < pairs; ++k) {
+            const int a = open[k];
+            const int h = hashO | hash[a];
+            if (firstFull[h] == kUnseen) {
+                firstFull[h] = -1;
+                bucketOrder[bucketOrderCount++] = h;
+            }
+            // The later of the two opens before either closes (overlapsOn), on y and on z.
+            if (std::max(openY, opened[1][a]) >= std::min(closeY, closed[1][a]) ||
+                std::max(openZ, opened[2][a]) >= std::min(closeZ, closed[2][a])) {
+                continue;
+            }
+            fullPair[fullCount] = static_cast<uint16_t>(o * kMaxObjects + a);
+            fullNext[fullCount] = -1;
+            if (firstFull[h] < 0) {
+                firstFull[h] = fullCount;
+            } else {
+                fullNext[lastFull[h]] = fullCount;
+            }
+            lastFull[h] = fullCount;
+            ++fullCount;
         }
-        if (overlapsOn(1, o, a) == 0 || overlapsOn(2, o, a) == 0) {
-            return;
-        }
-        fullPair[fullCount] = static_cast<uint16_t>(o * kMaxObjects + a);
-        fullNext[fullCount] = -1;
-        if (firstFull[h] < 0) {
-            firstFull[h] = fullCount;
-        } else {
-            fullNext[lastFull[h]] = fullCount;
-        }
-        lastFull[h] = fullCount;
-        ++fullCount;
-    });
+        slot[o] = openCount;
+        open[openCount++] = o;
+    }
     tablePending = true;
 }
 
@@ -235,8 +256,6 @@ bool SweepBroadPhase::resortAxis(int axis) {
 
 template <typename Visit>
 void SweepBroadPhase::sweep(int axis, Visit&& visit) {
-    // slot: -2 before the first endpoint, the place in open while open, -1 after.
-    constexpr int kNotOpened = -2;
     for (int i = 0; i < sweptCount; ++i) {
         slot[i] = kNotOpened;
     }
@@ -244,13 +263,7 @@ void SweepBroadPhase::sweep(int axis, Visit&& visit) {
     for (int i = 0; i < endpointCount; ++i) {
         const int oi = order[axis][i];
         if (slot[oi] != kNotOpened) {
-            // Second endpoint: the last open interval takes o's place.
-            if (slot[oi] >= 0) {
-                const int last = open[--openCount];
-                open[slot[oi]] = last;
-                slot[last] = slot[oi];
-                slot[oi] = -1;
-            }
+            closeInterval(oi);
             continue;
         }
         // First endpoint: o overlaps every interval open now on this axis.
@@ -263,6 +276,16 @@ void SweepBroadPhase::sweep(int axis, Visit&& visit) {
         } else {
             slot[oi] = -1;
         }
+    }
+}
+
+void SweepBroadPhase::closeInterval(int oi) {
+    // Second endpoint: the last open interval takes o's place.
+    if (slot[oi] >= 0) {
+        const int last = open[--openCount];
+        open[slot[oi]] = last;
+        slot[last] = slot[oi];
+        slot[oi] = -1;
     }
 }
 

@@ -148,6 +148,8 @@ private:
     /// place in the list to the last one.
     template <typename Visit>
     void sweep(int axis, Visit&& visit);
+    /// The second endpoint of o in a sweep: the last open interval takes o's place in open.
+    void closeInterval(int o);
     /// The x sweep without a table: each bucket's first pair and the pairs on three axes.
     void sweepPairs();
     /// Makes the table of the last collect, if sweepPairs stood in for it, and the entries
@@ -189,7 +191,8 @@ private:
     int closed[kAxisCount][kMaxObjects];   // place in order[axis] of each object's second endpoint
     int open[kMaxOpen];                  // intervals open in the current sweep (indices into swept)
     int openCount = 0;
-    int slot[kMaxObjects];               // place in open of each object, -1 none
+    int slot[kMaxObjects];               // place in open of each object while open, -1 once closed
+    static constexpr int kNotOpened = -2;  // slot before the object's first endpoint
     WorldObject* swept[kMaxObjects];     // the objects taking part this frame
     int sweptCount = 0;
     OverlapEntry* buckets[kBucketCount] = {};  // chain heads, all null between frames
