@@ -85,18 +85,18 @@ public:
     /// first pair.
     template <typename Touch>
     void reportPairs(Touch&& touch) {
-        for (int h = 0; h < bucketOrderCount; ++h) {
-            const int hash = bucketOrder[h];
-            for (int p = firstFull[hash]; p >= 0; p = fullNext[p]) {
-                WorldObject* o = swept[fullPair[p] / kMaxObjects];
-                WorldObject* a = swept[fullPair[p] % kMaxObjects];
-                if (firstOfPair(o, a, fullPair[p] / kMaxObjects, fullPair[p] % kMaxObjects)) {
-                    touch(o, a);
+        for (int b = 0; b < bucketOrderCount; ++b) {
+            const int h = bucketOrder[b];
+            for (int p = firstFull[h]; p >= 0; p = fullNext[p]) {
+                const int oi = fullPair[p] / kMaxObjects;
+                const int ai = fullPair[p] % kMaxObjects;
+                if (firstOfPair(swept[oi], swept[ai], oi, ai)) {
+                    touch(swept[oi], swept[ai]);
                 } else {
-                    touch(a, o);
+                    touch(swept[ai], swept[oi]);
                 }
             }
-            firstFull[hash] = kUnseen;
+            firstFull[h] = kUnseen;
         }
         bucketOrderCount = 0;
         fullCount = 0;
@@ -182,7 +182,8 @@ private:
     int endpointCount = 0;               // endpoints per axis in this frame
     float keys[kMaxEndpoints];           // sorted endpoint keys of the axis being sorted
     int order[kAxisCount][kMaxEndpoints];  // each axis's endpoints in sorted order: their objects
-    // Moves an insertion sort may take before the radix sort starts over: about the cost of it.
+    /// Moves the insertion sort may take before the radix sort starts over, about the radix
+    /// sort's cost (moves per endpoint).
     static constexpr int kMaxMovesPerEndpoint = 8;
     uint64_t sortKey[kMaxEndpoints];                // (key << 32) | number of each endpoint, on the axis being sorted
     int endpointOrder[kAxisCount][kMaxEndpoints];  // each axis's endpoints in sorted order: their numbers
