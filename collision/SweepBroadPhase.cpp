@@ -27,7 +27,9 @@ float component(const VECTOR& v, int axis) { return axis == 0 ? v.x : (axis == 1
 }  // namespace
 
 SweepBroadPhase::SweepBroadPhase(int objectLimit, int entryLimit)
-    : objectLimit(std::clamp(objectLimit, 0, kMaxObjects)), entryLimit(std::clamp(entryLimit, 0, kEntryCapacity)) {}
+    : objectLimit(std::clamp(objectLimit, 0, kMaxObjects)), entryLimit(std::clamp(entryLimit, 0, kEntryCapacity)) {
+    std::fill(firstFull, firstFull + kHashCount, kUnseen);
+}
 
 uint32_t SweepBroadPhase::sortableKey(float f) {
     uint32_t bits = std::bit_cast<uint32_t>(f);
@@ -55,13 +57,16 @@ void radixSortEndpoints(float* keys, Value* values, int count) {
         }
     }
 
-    // Four stable scatter passes, least significant digit first; after an even number of
-    // passes the sorted order is back in keyA/indexA.
+    // Four stable scatter passes, least significant digit first. A digit that every key
+    // shares would leave the order as it is: its pass is skipped.
     uint32_t* srcKey = keyA;
     uint32_t* dstKey = keyB;
     int* srcIndex = indexA;
     int* dstIndex = indexB;
     for (int d = 0; d < kDigitCount; ++d) {
+        if (count == 0 || histogram[d][(srcKey[0] >> (d * kDigitBits)) & (kDigitValues - 1)] == count) {
+            continue;
+        }
         int offset[kDigitValues];
         int sum = 0;
         for (int v = 0; v < kDigitValues; ++v) {
@@ -100,7 +105,7 @@ void SweepBroadPhase::sortEndpoints(float* keys, int* values, int count) {
 
 void SweepBroadPhase::collect(std::span<WorldObject* const> objects) {
     // A second collect without reportPairs counts on top of the first, whose entries come first.
-    makeLaterEntries();
+    makeTable();
     // An object without a shape (its model failed to load) has nothing to test.
     sweptCount = 0;
     for (WorldObject* o : objects) {
@@ -108,24 +113,21 @@ void SweepBroadPhase::collect(std::span<WorldObject* const> objects) {
             break;
         }
         if (!o->shape.empty()) {
+            hash[sweptCount] = static_cast<uint8_t>(hashOf(o));
             swept[sweptCount++] = o;
         }
     }
-    // x: every overlap counted, the entries made in the order met.
-    sortAxis(0);
-    sweep(0, [this](int o, int a) { countOverlap(o, a); });
-    xEntryCount = entryCount;
-    // y and z: one more axis for each entry that overlaps there; the others' entries wait.
-    for (int axis = 1; axis < kAxisCount; ++axis) {
+    for (int axis = 0; axis < kAxisCount; ++axis) {
         sortAxis(axis);
+    }
+    for (int axis = 1; axis < kAxisCount; ++axis) {
         rankEndpoints(axis);
     }
-    for (int i = 0; i < xEntryCount; ++i) {
-        const int o = entryKey[i] / kMaxObjects;
-        const int a = entryKey[i] % kMaxObjects;
-        entries[i].count += overlapsOn(1, o, a) + overlapsOn(2, o, a);
+    if (entryCount == 0) {
+        sweepPairs();
+    } else {
+        countEntries();
     }
-    laterEntriesPending = true;
     // As the z sweep leaves them: opened by the last sweep, closed.
     for (int i = 0; i < sweptCount; ++i) {
         swept[i]->collisionStamp = kAxisCount - 1;
@@ -133,21 +135,127 @@ void SweepBroadPhase::collect(std::span<WorldObject* const> objects) {
     }
 }
 
-void SweepBroadPhase::sortAxis(int axis) {
-    endpointCount = 0;
+void SweepBroadPhase::sweepPairs() {
+    // The sweep of x (as sweep() makes it), with the visit written out: an object's own
+    // places are read once for all the intervals open when it opens.
     for (int i = 0; i < sweptCount; ++i) {
-        keys[endpointCount] = component(swept[i]->aabbMin, axis);
-        order[axis][endpointCount++] = i;
-        keys[endpointCount] = component(swept[i]->aabbMax, axis);
-        order[axis][endpointCount++] = i;
+        slot[i] = kNotOpened;
     }
-    sortEndpoints(keys, order[axis], endpointCount);
+    openCount = 0;
+    // Entry i of the table would be the i-th pair met: the first entryLimit pairs count.
+    int unmet = entryLimit;
+    for (int i = 0; i < endpointCount; ++i) {
+        const int o = order[0][i];
+        if (slot[o] != kNotOpened) {
+            closeInterval(o);
+            continue;
+        }
+        const int pairs = std::min(openCount, unmet);
+        unmet -= pairs;
+        const int hashO = hash[o];
+        const int openY = opened[1][o];
+        const int closeY = closed[1][o];
+        const int openZ = opened[2][o];
+        const int closeZ = closed[2][o];
+        for (int k = 0; k < pairs; ++k) {
+            const int a = open[k];
+            const int h = hashO | hash[a];
+            if (firstFull[h] == kUnseen) {
+                firstFull[h] = -1;
+                bucketOrder[bucketOrderCount++] = h;
+            }
+            // The later of the two opens before either closes (overlapsOn), on y and on z.
+            if (std::max(openY, opened[1][a]) >= std::min(closeY, closed[1][a]) ||
+                std::max(openZ, opened[2][a]) >= std::min(closeZ, closed[2][a])) {
+                continue;
+            }
+            fullPair[fullCount] = static_cast<uint16_t>(o * kMaxObjects + a);
+            fullNext[fullCount] = -1;
+            if (firstFull[h] < 0) {
+                firstFull[h] = fullCount;
+            } else {
+                fullNext[lastFull[h]] = fullCount;
+            }
+            lastFull[h] = fullCount;
+            ++fullCount;
+        }
+        slot[o] = openCount;
+        open[openCount++] = o;
+    }
+    tablePending = true;
+}
+
+void SweepBroadPhase::makeTable() {
+    if (tablePending) {
+        // The table replaces the lists; they name the same pairs in the same order.
+        tablePending = false;
+        for (int h = 0; h < bucketOrderCount; ++h) {
+            firstFull[bucketOrder[h]] = kUnseen;
+        }
+        bucketOrderCount = 0;
+        fullCount = 0;
+        countEntries();
+    }
+    makeLaterEntries();
+}
+
+void SweepBroadPhase::countEntries() {
+    // x: every overlap counted, the entries made in the order met.
+    sweep(0, [this](int o, int a) { countOverlap(o, a); });
+    xEntryCount = entryCount;
+    // y and z: one more axis for each entry that overlaps there; the others' entries wait.
+    for (int i = 0; i < xEntryCount; ++i) {
+        const int o = entryKey[i] / kMaxObjects;
+        const int a = entryKey[i] % kMaxObjects;
+        entries[i].count += overlapsOn(1, o, a) + overlapsOn(2, o, a);
+    }
+    laterEntriesPending = true;
+}
+
+void SweepBroadPhase::sortAxis(int axis) {
+    endpointCount = 2 * sweptCount;
+    for (int i = 0; i < sweptCount; ++i) {
+        sortKey[2 * i] = static_cast<uint64_t>(sortableKey(component(swept[i]->aabbMin, axis))) << 32 | (2u * i);
+        sortKey[2 * i + 1] = static_cast<uint64_t>(sortableKey(component(swept[i]->aabbMax, axis))) << 32 | (2u * i + 1);
+    }
+    // The last frame's order is a permutation of the same numbers when the count is the same.
+    if (sortedCount[axis] != endpointCount || !resortAxis(axis)) {
+        for (int i = 0; i < sweptCount; ++i) {
+            keys[2 * i] = component(swept[i]->aabbMin, axis);
+            keys[2 * i + 1] = component(swept[i]->aabbMax, axis);
+        }
+        for (int e = 0; e < endpointCount; ++e) {
+            endpointOrder[axis][e] = e;
+        }
+        sortEndpoints(keys, endpointOrder[axis], endpointCount);
+        sortedCount[axis] = endpointCount;
+    }
+    for (int i = 0; i < endpointCount; ++i) {
+        order[axis][i] = endpointOrder[axis][i] >> 1;
+    }
+}
+
+bool SweepBroadPhase::resortAxis(int axis) {
+    int* sorted = endpointOrder[axis];
+    int moves = kMaxMovesPerEndpoint * endpointCount;
+    for (int i = 1; i < endpointCount; ++i) {
+        const int e = sorted[i];
+        const uint64_t k = sortKey[e];
+        int j = i;
+        for (; j > 0 && k < sortKey[sorted[j - 1]]; --j) {
+            sorted[j] = sorted[j - 1];
+        }
+        sorted[j] = e;
+        moves -= i - j;
+        if (moves < 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 template <typename Visit>
 void SweepBroadPhase::sweep(int axis, Visit&& visit) {
-    // slot: -2 before the first endpoint, the place in open while open, -1 after.
-    constexpr int kNotOpened = -2;
     for (int i = 0; i < sweptCount; ++i) {
         slot[i] = kNotOpened;
     }
@@ -155,13 +263,7 @@ void SweepBroadPhase::sweep(int axis, Visit&& visit) {
     for (int i = 0; i < endpointCount; ++i) {
         const int oi = order[axis][i];
         if (slot[oi] != kNotOpened) {
-            // Second endpoint: the last open interval takes o's place.
-            if (slot[oi] >= 0) {
-                const int last = open[--openCount];
-                open[slot[oi]] = last;
-                slot[last] = slot[oi];
-                slot[oi] = -1;
-            }
+            closeInterval(oi);
             continue;
         }
         // First endpoint: o overlaps every interval open now on this axis.
@@ -174,6 +276,16 @@ void SweepBroadPhase::sweep(int axis, Visit&& visit) {
         } else {
             slot[oi] = -1;
         }
+    }
+}
+
+void SweepBroadPhase::closeInterval(int oi) {
+    // Second endpoint: the last open interval takes o's place.
+    if (slot[oi] >= 0) {
+        const int last = open[--openCount];
+        open[slot[oi]] = last;
+        slot[last] = slot[oi];
+        slot[oi] = -1;
     }
 }
 
@@ -215,9 +327,15 @@ void SweepBroadPhase::makeLaterEntries() {
 }
 
 int SweepBroadPhase::bucketOf(const WorldObject* first, const WorldObject* second) {
-    const uint32_t k = ((static_cast<uint32_t>(first->id) * kIdSpread) | (static_cast<uint32_t>(second->id) * kIdSpread)) &
-                       kHashMask;
-    return static_cast<int>(k) * kBucketStride;
+    return (hashOf(first) | hashOf(second)) * kBucketStride;
+}
+
+int SweepBroadPhase::hashOf(const WorldObject* o) {
+    return static_cast<int>((static_cast<uint32_t>(o->id) * kIdSpread) & kHashMask);
+}
+
+bool SweepBroadPhase::firstOfPair(const WorldObject* o, const WorldObject* a, int oi, int ai) {
+    return o->id != a->id ? o->id < a->id : oi < ai;
 }
 
 int SweepBroadPhase::sweptIndexOf(const WorldObject* o) const {
@@ -242,8 +360,7 @@ void SweepBroadPhase::countOverlap(int oi, int ai) {
     }
     WorldObject* o = swept[oi];
     WorldObject* a = swept[ai];
-    // Lower id first; of equal ids (objects made outside a world) the earlier in the list.
-    const bool oFirst = o->id != a->id ? o->id < a->id : oi < ai;
+    const bool oFirst = firstOfPair(o, a, oi, ai);
     WorldObject* first = oFirst ? o : a;
     WorldObject* second = oFirst ? a : o;
     const int bucket = bucketOf(first, second);
@@ -266,7 +383,7 @@ void SweepBroadPhase::countOverlap(int oi, int ai) {
 }
 
 const SweepBroadPhase::OverlapEntry* SweepBroadPhase::findEntry(const WorldObject* a, const WorldObject* b) {
-    makeLaterEntries();
+    makeTable();
     const int oi = sweptIndexOf(a);
     const int ai = sweptIndexOf(b);
     if (oi < 0 || ai < 0 || oi == ai) {

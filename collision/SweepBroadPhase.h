@@ -3,17 +3,26 @@
 // sorted endpoints counts, for every two objects whose intervals overlap on that axis, one
 // more overlapping axis in a hashed table. Pairs counted on all three axes are reported.
 //
-// Only a pair overlapping on x can reach three axes, and every such pair has its entry once
-// the x sweep is done (the open list never overflows and a full table stays full). On y and
-// z only the counts of the entries that exist then matter to the pairs reported, and two
-// intervals overlap in a sweep exactly when the later one opens before the earlier one
-// closes: those axes add to those entries from the endpoints' places in the sorted order,
-// without walking every overlap. The entries that the y and z sweeps would make are made
-// later by running those sweeps over the kept orders, only when the table is looked at
-// (findEntry): the same entries, counts and chains. The pairs reported and their order do
-// not change, as the later entries come after every x entry, in chains of their own or
-// behind the x entries of theirs, and none of them reaches three. A pile of many boxes
-// overlaps mostly on z: these overlaps were six sevenths of the counting.
+// The table's chains decide the order of the report (see reportPairs): the buckets in the
+// order of their first entry, and in each bucket its entries in creation order. Only a pair
+// overlapping on x can reach three axes, and every such pair has its entry once the x sweep
+// is done (the open list never overflows and a full table stays full): the x sweep makes the
+// entries, in the order it meets the pairs, and so it alone decides the order of the report.
+// Two intervals overlap in a sweep exactly when the later one opens before the earlier one
+// closes, so y and z are known from the endpoints' places in their sorted orders.
+//
+// In a pile most pairs overlapping on x overlap on nothing else (a row of towers), and a
+// table entry for each of them cost more than the rest of the broad phase. collect therefore
+// sorts all three axes first and sweeps x without a table: of each pair met it keeps only
+// the bucket, when it is the bucket's first pair, and the pair itself when it overlaps on y
+// and z too. That is all the report needs: the pairs on three axes, each in its bucket's
+// list in the order met, and the buckets in the order of their first pair.
+//
+// The table itself is made only when it is looked at (findEntry), by the x sweep over the
+// kept orders with an entry per pair met, then the y and z counts of those entries from the
+// ranks, then the entries of the y and z sweeps for the pairs without one, in those sweeps'
+// order. They come after every x entry, in chains of their own or behind the x entries of
+// theirs, and none of them reaches three: the report stays the same.
 //
 // Everything lives in fixed arrays: nothing is allocated per frame. Beyond the limits the
 // extra objects take part in no pair and the extra overlaps are not counted (those pairs are
@@ -60,19 +69,37 @@ public:
 
     /// Sorts and sweeps the boxes (aabbMin, aabbMax, refreshed by the caller) of the objects
     /// whose shape is not empty, the first objectLimit of them, and counts their overlaps.
-    /// Leaves each of them with the collisionStamp of the z sweep and no sweepSlot.
+    /// Leaves each of them with the collisionStamp of the z sweep and no sweepSlot. A second
+    /// collect before reportPairs counts on top of the first, whose entries come first.
     void collect(std::span<WorldObject* const> objects);
     /// Calls touch(first, second) for every counted pair overlapping on all three axes, then
-    /// empties the table (the entries not yet made of the y and z sweeps are dropped).
+    /// empties the table.
     ///
     /// The pairs are met in the order of a walk that visits the entries in creation order
     /// and follows each one's chain to its end: a chain is first reached from its head, so
     /// each pair is first met when its bucket's head comes up, and again once for every
     /// entry before it in its chain. Touching a pair again changes nothing, so only the walk
     /// from each head is made: the same pairs in the same first-touch order, without a
-    /// chain walk for every entry.
+    /// chain walk for every entry. Where the table was not made, the lists that collect kept
+    /// give that walk: each bucket's pairs on three axes, the buckets in the order of their
+    /// first pair.
     template <typename Touch>
     void reportPairs(Touch&& touch) {
+        for (int b = 0; b < bucketOrderCount; ++b) {
+            const int h = bucketOrder[b];
+            for (int p = firstFull[h]; p >= 0; p = fullNext[p]) {
+                const int oi = fullPair[p] / kMaxObjects;
+                const int ai = fullPair[p] % kMaxObjects;
+                if (firstOfPair(swept[oi], swept[ai], oi, ai)) {
+                    touch(swept[oi], swept[ai]);
+                } else {
+                    touch(swept[ai], swept[oi]);
+                }
+            }
+            firstFull[h] = kUnseen;
+        }
+        bucketOrderCount = 0;
+        fullCount = 0;
         for (int i = 0; i < entryCount; ++i) {
             OverlapEntry* head = &entries[i];
             if (buckets[head->bucket] != head) {
@@ -89,10 +116,10 @@ public:
             entryOfPair[entryKey[i]] = 0;
         }
         entryCount = 0;
+        tablePending = false;
         laterEntriesPending = false;
     }
-    /// The entry of a and b counted by the last collect, or null. Makes the entries of the y
-    /// and z sweeps first.
+    /// The entry of a and b counted by the last collect, or null. Makes the table first.
     const OverlapEntry* findEntry(const WorldObject* a, const WorldObject* b);
 
     /// Stable ascending sort of count float keys (at most kMaxEndpoints) and the values that
@@ -104,16 +131,32 @@ public:
     /// others only the sign bit set.
     static uint32_t sortableKey(float f);
 
-    int entryCount = 0;  // entries made in the current frame (0 between frames)
+    int entryCount = 0;  // entries made in the current frame (0 between frames and until findEntry makes them)
 
 private:
     /// Sorts the endpoints of the swept objects on axis into order[axis] (object numbers).
+    /// The order is that of the radix sort: by key, equal keys in the order of the endpoints'
+    /// numbers (2 * object, + 1 for the box's maximum). That is a total order, so any sort by
+    /// (key, number) gives it; the boxes move little from one frame to the next, so an
+    /// insertion sort of the last frame's order reaches it in a few moves per endpoint.
     void sortAxis(int axis);
+    /// Insertion sort of endpointOrder[axis] by (key, number); false, with the order left a
+    /// permutation, when it takes more than kMaxMovesPerEndpoint moves per endpoint.
+    bool resortAxis(int axis);
     /// The sweep over order[axis]: visit(o, a) for every object o at its first endpoint and
     /// every interval a open then, in the open list's order. An interval closing gives its
     /// place in the list to the last one.
     template <typename Visit>
     void sweep(int axis, Visit&& visit);
+    /// The second endpoint of o in a sweep: the last open interval takes o's place in open.
+    void closeInterval(int o);
+    /// The x sweep without a table: each bucket's first pair and the pairs on three axes.
+    void sweepPairs();
+    /// Makes the table of the last collect, if sweepPairs stood in for it, and the entries
+    /// of its y and z sweeps.
+    void makeTable();
+    /// The x sweep with the table: an entry for every pair met, then their y and z counts.
+    void countEntries();
     /// Counts one more axis for the objects swept[o] and swept[a].
     void countOverlap(int o, int a);
     /// The places of each object's first and second endpoint in order[axis].
@@ -122,9 +165,15 @@ private:
     int overlapsOn(int axis, int o, int a) const;
     /// The entries of the y and z sweeps not made by collect, in their sweeps' order.
     void makeLaterEntries();
+    /// Whether o (swept[oi]) is the first of its pair with a (swept[ai]): the lower id, of
+    /// equal ids (objects made outside a world) the earlier in the list.
+    static bool firstOfPair(const WorldObject* o, const WorldObject* a, int oi, int ai);
     /// The entryOfPair index of the objects swept[o] and swept[a], lower first.
     static int pairKey(int o, int a);
     static int bucketOf(const WorldObject* first, const WorldObject* second);
+    /// The hash byte of an object: its id times kIdSpread, lowest byte. A pair's is the or
+    /// of its objects' (bucketOf).
+    static int hashOf(const WorldObject* o);
     /// Index of o in `swept`, or -1.
     int sweptIndexOf(const WorldObject* o) const;
 
@@ -133,11 +182,18 @@ private:
     int endpointCount = 0;               // endpoints per axis in this frame
     float keys[kMaxEndpoints];           // sorted endpoint keys of the axis being sorted
     int order[kAxisCount][kMaxEndpoints];  // each axis's endpoints in sorted order: their objects
+    /// Moves the insertion sort may take before the radix sort starts over, about the radix
+    /// sort's cost (moves per endpoint).
+    static constexpr int kMaxMovesPerEndpoint = 8;
+    uint64_t sortKey[kMaxEndpoints];                // (key << 32) | number of each endpoint, on the axis being sorted
+    int endpointOrder[kAxisCount][kMaxEndpoints];  // each axis's endpoints in sorted order: their numbers
+    int sortedCount[kAxisCount] = {};              // endpoints in endpointOrder[axis], 0 before the first sort
     int opened[kAxisCount][kMaxObjects];   // place in order[axis] of each object's first endpoint
     int closed[kAxisCount][kMaxObjects];   // place in order[axis] of each object's second endpoint
     int open[kMaxOpen];                  // intervals open in the current sweep (indices into swept)
     int openCount = 0;
-    int slot[kMaxObjects];               // place in open of each object, -1 none
+    int slot[kMaxObjects];               // place in open of each object while open, -1 once closed
+    static constexpr int kNotOpened = -2;  // slot before the object's first endpoint
     WorldObject* swept[kMaxObjects];     // the objects taking part this frame
     int sweptCount = 0;
     OverlapEntry* buckets[kBucketCount] = {};  // chain heads, all null between frames
@@ -155,4 +211,19 @@ private:
     int entryKey[kEntryCapacity];                          // the entryOfPair index of each entry
     int xEntryCount = 0;               // entries after the last x sweep
     bool laterEntriesPending = false;  // the y and z sweeps' entries of the last collect are not made
+    bool tablePending = false;         // sweepPairs stood in for the table of the last collect
+
+    // What sweepPairs keeps instead of the table, by hash byte (bucket / kBucketStride).
+    static constexpr int kHashCount = kBucketCount / kBucketStride + 1;
+    static constexpr int kUnseen = -2;  // firstFull of a bucket without a pair this frame
+    uint8_t hash[kMaxObjects];          // hash byte of each swept object
+    int firstFull[kHashCount];          // first pair on three axes of the bucket, -1 none, kUnseen
+    int lastFull[kHashCount];           // last pair on three axes of the bucket, while firstFull >= 0
+    int bucketOrder[kHashCount];        // hash bytes in the order of their buckets' first pair
+    int bucketOrderCount = 0;           // 0 between frames
+    // Each pair is met once, so there are no more pairs on three axes than pairs.
+    static_assert(kMaxObjects * kMaxObjects - 1 <= UINT16_MAX, "fullPair holds two indices into swept");
+    uint16_t fullPair[kMaxPairs];       // pairs on three axes as met: o * kMaxObjects + a (indices into swept)
+    int fullNext[kMaxPairs];            // next pair on three axes of the same bucket, -1 none
+    int fullCount = 0;                  // 0 between frames
 };

@@ -61,6 +61,10 @@ TEST(SweepBroadPhase, RadixSortIsStableAndOrdersLikeTheFloats) {
             // Few distinct values, so that equal keys are common; small and huge magnitudes.
             float k = std::round(value(rng) / 250.0f) * 250.0f + 0.0f;  // no negative zero
             keys[i] = (i % 7 == 0) ? k * 1e-30f : (i % 11 == 0 ? -1e30f : k);
+            if (count == 37) {
+                // Keys whose lowest digit is the same: its pass is skipped, the others made.
+                keys[i] = 1.0f + static_cast<float>(i % 5) / 32768.0f;
+            }
             values[i] = reinterpret_cast<WorldObject*>(&tags[i]);
         }
         std::vector<std::pair<float, WorldObject*>> expected;
@@ -183,6 +187,86 @@ TEST(SweepBroadPhase, ObjectsBeyondTheLimitAndEntriesBeyondTheTableAreLeftOut) {
     EXPECT_GT(counted.size(), 0u);
     EXPECT_LE(counted.size(), 100u);
     EXPECT_EQ(small->entryCount, 0);
+}
+
+// collect keeps only the lists the report needs; findEntry makes the whole table, whose
+// chains order the report. Both must give the same pairs in the same order, each the same way
+// round: boxes on a coarse grid, so that many endpoints are equal and many pairs touch, with
+// ids that share hash bytes, and tables full after a few pairs.
+TEST(SweepBroadPhase, ReportsTheSamePairsInTheSameOrderWithOrWithoutTheTable) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> cell(0, 8);
+    std::uniform_int_distribution<int> extent(1, 3);
+    std::uniform_int_distribution<int> id(0, 40);
+    const int n = 90;
+    Boxes boxes(n);
+    for (int i = 0; i < n; ++i) {
+        VECTOR lo(static_cast<float>(cell(rng)), static_cast<float>(cell(rng)), static_cast<float>(cell(rng)) * 0.5f);
+        boxes.place(i, lo,
+                    lo + VECTOR(static_cast<float>(extent(rng)), static_cast<float>(extent(rng)),
+                                static_cast<float>(extent(rng))));
+        boxes.objects[i]->id = id(rng);
+    }
+    for (int limit : {SweepBroadPhase::kEntryCapacity, 300, 17, 0}) {
+        SCOPED_TRACE(limit);
+        std::vector<std::pair<WorldObject*, WorldObject*>> report[2];
+        for (bool table : {false, true}) {
+            auto phase = std::make_unique<SweepBroadPhase>(SweepBroadPhase::kMaxObjects, limit);
+            phase->collect(boxes.list);
+            if (table) {
+                phase->findEntry(boxes.list[0], boxes.list[1]);
+                EXPECT_GE(phase->entryCount, std::min(limit, 1));
+            }
+            phase->reportPairs([&](WorldObject* a, WorldObject* b) { report[table].emplace_back(a, b); });
+            EXPECT_EQ(phase->entryCount, 0);
+        }
+        EXPECT_EQ(report[0], report[1]);
+        if (limit > 0) {
+            EXPECT_GT(report[0].size(), 0u);
+        }
+    }
+}
+
+// Each axis starts from the order of the frame before, when there is one. A phase that has
+// swept other frames must report exactly what a new one reports: boxes on a coarse grid (equal
+// endpoints, and boxes of no width) that shift a cell at a time, then all at once, then fewer.
+TEST(SweepBroadPhase, ReportsAsANewPhaseAfterOtherFrames) {
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> cell(0, 9);
+    std::uniform_int_distribution<int> extent(0, 3);
+    std::uniform_int_distribution<int> step(-1, 1);
+    const int n = 120;
+    Boxes boxes(n);
+    std::vector<VECTOR> lo(n);
+    std::vector<VECTOR> size(n);
+    auto grid = [&](std::uniform_int_distribution<int>& d) {
+        return VECTOR(static_cast<float>(d(rng)), static_cast<float>(d(rng)), static_cast<float>(d(rng)));
+    };
+    for (int i = 0; i < n; ++i) {
+        lo[i] = grid(cell);
+        size[i] = grid(extent);
+        boxes.objects[i]->id = i;
+    }
+    auto kept = std::make_unique<SweepBroadPhase>();
+    for (int frame = 0; frame < 8; ++frame) {
+        SCOPED_TRACE(frame);
+        for (int i = 0; i < n; ++i) {
+            lo[i] += frame == 5 ? grid(cell) : grid(step);  // frame 5 moves every box far
+            boxes.place(i, lo[i], lo[i] + size[i]);
+        }
+        if (frame == 6) {
+            boxes.list.resize(n - 7);  // fewer endpoints than the kept order holds
+        }
+        std::vector<std::pair<WorldObject*, WorldObject*>> report[2];
+        auto fresh = std::make_unique<SweepBroadPhase>();
+        for (int k = 0; k < 2; ++k) {
+            SweepBroadPhase& phase = k == 0 ? *fresh : *kept;
+            phase.collect(boxes.list);
+            phase.reportPairs([&](WorldObject* a, WorldObject* b) { report[k].emplace_back(a, b); });
+        }
+        EXPECT_GT(report[0].size(), 0u);
+        EXPECT_EQ(report[0], report[1]);
+    }
 }
 
 /// Moving boxes with bodies at random poses, swept by the manager and compared with every
