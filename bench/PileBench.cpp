@@ -148,23 +148,13 @@ void runPile(benchmark::State& state, SolverMode mode) {
 void BM_Pile(benchmark::State& state) { runPile(state, SolverMode::Cold); }
 void BM_PileWarm(benchmark::State& state) { runPile(state, SolverMode::Warm); }
 
-BENCHMARK(BM_Pile)
-    ->ArgName("N")
-    ->Arg(32)
-    ->Arg(64)
-    ->Arg(128)
-    ->Arg(256)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PileWarm)
-    ->ArgName("N")
-    ->Arg(32)
-    ->Arg(64)
-    ->Arg(128)
-    ->Arg(256)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+/// The pile sizes and timing both solver modes run with.
+void pileCases(benchmark::internal::Benchmark* b) {
+    b->ArgName("N")->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Iterations(1)->UseManualTime()->Unit(
+        benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Pile)->Apply(pileCases);
+BENCHMARK(BM_PileWarm)->Apply(pileCases);
 
 }  // namespace
