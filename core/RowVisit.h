@@ -19,6 +19,25 @@ using HalfMask = int __attribute__((vector_size(16)));
 
 namespace row_visit {
 
+/// Lanes I... of the sixteen (eight) lanes of a then b, the compiler's vector shuffle.
+template <int... I>
+[[gnu::always_inline]] inline Lanes shuffle(const Lanes& a, const Lanes& b) {
+#if defined(__clang__)
+    return __builtin_shufflevector(a, b, I...);
+#else
+    return __builtin_shuffle(a, b, LaneMask{I...});
+#endif
+}
+
+template <int... I>
+[[gnu::always_inline]] inline HalfLanes shuffle(const HalfLanes& a, const HalfLanes& b) {
+#if defined(__clang__)
+    return __builtin_shufflevector(a, b, I...);
+#else
+    return __builtin_shuffle(a, b, HalfMask{I...});
+#endif
+}
+
 /// Lanes `half` (of sizeof(field) / sizeof(V) parts) of a batch field, as V.
 template <typename V, typename Field>
 [[gnu::always_inline]] inline V part(const Field& field, int half) {
@@ -38,48 +57,43 @@ template <typename V, typename Field>
 /// Row k of the eight records r0..r7 becomes their lane k: the 8 x 8 transpose (its own inverse).
 [[gnu::always_inline]] inline void transpose(Lanes& r0, Lanes& r1, Lanes& r2, Lanes& r3, Lanes& r4, Lanes& r5,
                                              Lanes& r6, Lanes& r7) {
-    constexpr LaneMask kLow = {0, 8, 1, 9, 4, 12, 5, 13};  // interleave within halves
-    constexpr LaneMask kHigh = {2, 10, 3, 11, 6, 14, 7, 15};
-    constexpr LaneMask kPairsLow = {0, 1, 8, 9, 4, 5, 12, 13};  // pairs within halves
-    constexpr LaneMask kPairsHigh = {2, 3, 10, 11, 6, 7, 14, 15};
-    constexpr LaneMask kHalvesLow = {0, 1, 2, 3, 8, 9, 10, 11};  // the two low halves
-    constexpr LaneMask kHalvesHigh = {4, 5, 6, 7, 12, 13, 14, 15};
-    const Lanes t0 = __builtin_shuffle(r0, r1, kLow);
-    const Lanes t1 = __builtin_shuffle(r0, r1, kHigh);
-    const Lanes t2 = __builtin_shuffle(r2, r3, kLow);
-    const Lanes t3 = __builtin_shuffle(r2, r3, kHigh);
-    const Lanes t4 = __builtin_shuffle(r4, r5, kLow);
-    const Lanes t5 = __builtin_shuffle(r4, r5, kHigh);
-    const Lanes t6 = __builtin_shuffle(r6, r7, kLow);
-    const Lanes t7 = __builtin_shuffle(r6, r7, kHigh);
-    const Lanes u0 = __builtin_shuffle(t0, t2, kPairsLow);
-    const Lanes u1 = __builtin_shuffle(t0, t2, kPairsHigh);
-    const Lanes u2 = __builtin_shuffle(t1, t3, kPairsLow);
-    const Lanes u3 = __builtin_shuffle(t1, t3, kPairsHigh);
-    const Lanes u4 = __builtin_shuffle(t4, t6, kPairsLow);
-    const Lanes u5 = __builtin_shuffle(t4, t6, kPairsHigh);
-    const Lanes u6 = __builtin_shuffle(t5, t7, kPairsLow);
-    const Lanes u7 = __builtin_shuffle(t5, t7, kPairsHigh);
-    r0 = __builtin_shuffle(u0, u4, kHalvesLow);
-    r1 = __builtin_shuffle(u1, u5, kHalvesLow);
-    r2 = __builtin_shuffle(u2, u6, kHalvesLow);
-    r3 = __builtin_shuffle(u3, u7, kHalvesLow);
-    r4 = __builtin_shuffle(u0, u4, kHalvesHigh);
-    r5 = __builtin_shuffle(u1, u5, kHalvesHigh);
-    r6 = __builtin_shuffle(u2, u6, kHalvesHigh);
-    r7 = __builtin_shuffle(u3, u7, kHalvesHigh);
+    // Interleave pairs of records within each half, then pairs of pairs, then join the halves.
+    const Lanes t0 = shuffle<0, 8, 1, 9, 4, 12, 5, 13>(r0, r1);
+    const Lanes t1 = shuffle<2, 10, 3, 11, 6, 14, 7, 15>(r0, r1);
+    const Lanes t2 = shuffle<0, 8, 1, 9, 4, 12, 5, 13>(r2, r3);
+    const Lanes t3 = shuffle<2, 10, 3, 11, 6, 14, 7, 15>(r2, r3);
+    const Lanes t4 = shuffle<0, 8, 1, 9, 4, 12, 5, 13>(r4, r5);
+    const Lanes t5 = shuffle<2, 10, 3, 11, 6, 14, 7, 15>(r4, r5);
+    const Lanes t6 = shuffle<0, 8, 1, 9, 4, 12, 5, 13>(r6, r7);
+    const Lanes t7 = shuffle<2, 10, 3, 11, 6, 14, 7, 15>(r6, r7);
+    const Lanes u0 = shuffle<0, 1, 8, 9, 4, 5, 12, 13>(t0, t2);
+    const Lanes u1 = shuffle<2, 3, 10, 11, 6, 7, 14, 15>(t0, t2);
+    const Lanes u2 = shuffle<0, 1, 8, 9, 4, 5, 12, 13>(t1, t3);
+    const Lanes u3 = shuffle<2, 3, 10, 11, 6, 7, 14, 15>(t1, t3);
+    const Lanes u4 = shuffle<0, 1, 8, 9, 4, 5, 12, 13>(t4, t6);
+    const Lanes u5 = shuffle<2, 3, 10, 11, 6, 7, 14, 15>(t4, t6);
+    const Lanes u6 = shuffle<0, 1, 8, 9, 4, 5, 12, 13>(t5, t7);
+    const Lanes u7 = shuffle<2, 3, 10, 11, 6, 7, 14, 15>(t5, t7);
+    r0 = shuffle<0, 1, 2, 3, 8, 9, 10, 11>(u0, u4);
+    r1 = shuffle<0, 1, 2, 3, 8, 9, 10, 11>(u1, u5);
+    r2 = shuffle<0, 1, 2, 3, 8, 9, 10, 11>(u2, u6);
+    r3 = shuffle<0, 1, 2, 3, 8, 9, 10, 11>(u3, u7);
+    r4 = shuffle<4, 5, 6, 7, 12, 13, 14, 15>(u0, u4);
+    r5 = shuffle<4, 5, 6, 7, 12, 13, 14, 15>(u1, u5);
+    r6 = shuffle<4, 5, 6, 7, 12, 13, 14, 15>(u2, u6);
+    r7 = shuffle<4, 5, 6, 7, 12, 13, 14, 15>(u3, u7);
 }
 
 /// Row k of the four records r0..r3 becomes their lane k: the 4 x 4 transpose.
 [[gnu::always_inline]] inline void transpose(HalfLanes& r0, HalfLanes& r1, HalfLanes& r2, HalfLanes& r3) {
-    const HalfLanes t0 = __builtin_shuffle(r0, r1, HalfMask{0, 4, 1, 5});
-    const HalfLanes t1 = __builtin_shuffle(r2, r3, HalfMask{0, 4, 1, 5});
-    const HalfLanes t2 = __builtin_shuffle(r0, r1, HalfMask{2, 6, 3, 7});
-    const HalfLanes t3 = __builtin_shuffle(r2, r3, HalfMask{2, 6, 3, 7});
-    r0 = __builtin_shuffle(t0, t1, HalfMask{0, 1, 4, 5});
-    r1 = __builtin_shuffle(t0, t1, HalfMask{2, 3, 6, 7});
-    r2 = __builtin_shuffle(t2, t3, HalfMask{0, 1, 4, 5});
-    r3 = __builtin_shuffle(t2, t3, HalfMask{2, 3, 6, 7});
+    const HalfLanes t0 = shuffle<0, 4, 1, 5>(r0, r1);
+    const HalfLanes t1 = shuffle<0, 4, 1, 5>(r2, r3);
+    const HalfLanes t2 = shuffle<2, 6, 3, 7>(r0, r1);
+    const HalfLanes t3 = shuffle<2, 6, 3, 7>(r2, r3);
+    r0 = shuffle<0, 1, 4, 5>(t0, t1);
+    r1 = shuffle<2, 3, 6, 7>(t0, t1);
+    r2 = shuffle<0, 1, 4, 5>(t2, t3);
+    r3 = shuffle<2, 3, 6, 7>(t2, t3);
 }
 
 /// The bodies of a batch's lanes, component by component.
