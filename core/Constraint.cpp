@@ -20,14 +20,6 @@ float Constraint::effectiveMass(const JacobianRow& row) const {
     return effectiveMass(row, inertiaAngA, inertiaAngB);
 }
 
-float Constraint::effectiveMass(const JacobianRow& row, VECTOR& inertiaAngA, VECTOR& inertiaAngB) const {
-    inertiaAngA = bodyA->worldInverseInertia * row.angA;
-    inertiaAngB = bodyB->worldInverseInertia * row.angB;
-    float k = lengthSq(row.linA) / bodyA->mass + dot(row.angA, inertiaAngA) + lengthSq(row.linB) / bodyB->mass +
-              dot(row.angB, inertiaAngB);
-    return 1.0f / k;
-}
-
 void Constraint::clampImpulse(float& accumulated, int row) const {
     const ImpulseBounds bounds = impulseBounds(row);
     if (accumulated < bounds.lower) {

@@ -9,6 +9,7 @@
 
 #include <limits>
 
+#include "core/RigidBody.h"
 #include "core/Vector.h"
 
 class DebugDraw;
@@ -107,3 +108,12 @@ public:
 
     virtual ~Constraint() = default;
 };
+
+// Inline: the preparation of every row of every step calls it.
+inline float Constraint::effectiveMass(const JacobianRow& row, VECTOR& inertiaAngA, VECTOR& inertiaAngB) const {
+    inertiaAngA = bodyA->worldInverseInertia * row.angA;
+    inertiaAngB = bodyB->worldInverseInertia * row.angB;
+    float k = lengthSq(row.linA) / bodyA->mass + dot(row.angA, inertiaAngA) + lengthSq(row.linB) / bodyB->mass +
+              dot(row.angB, inertiaAngB);
+    return 1.0f / k;
+}
