@@ -19,22 +19,14 @@ using HalfMask = int __attribute__((vector_size(16)));
 
 namespace row_visit {
 
-/// Lanes I... of the sixteen (eight) lanes of a then b, the compiler's vector shuffle.
-template <int... I>
-[[gnu::always_inline]] inline Lanes shuffle(const Lanes& a, const Lanes& b) {
+/// Lanes I... of the lanes of a then b (sixteen for Lanes, eight for HalfLanes): the compiler's
+/// vector shuffle; a comparison of two V has the matching index vector's type.
+template <int... I, typename V>
+[[gnu::always_inline]] inline V shuffle(const V& a, const V& b) {
 #if defined(__clang__)
     return __builtin_shufflevector(a, b, I...);
 #else
-    return __builtin_shuffle(a, b, LaneMask{I...});
-#endif
-}
-
-template <int... I>
-[[gnu::always_inline]] inline HalfLanes shuffle(const HalfLanes& a, const HalfLanes& b) {
-#if defined(__clang__)
-    return __builtin_shufflevector(a, b, I...);
-#else
-    return __builtin_shuffle(a, b, HalfMask{I...});
+    return __builtin_shuffle(a, b, decltype(a < b){I...});
 #endif
 }
 

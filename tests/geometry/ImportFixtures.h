@@ -213,15 +213,15 @@ struct PngFixture {
     std::vector<std::uint8_t> rows;      // packed rows as libpng expects them
 };
 
-inline bool writePng(const std::string& path, const PngFixture& spec) {
+inline bool writePng(const std::string& path, const PngFixture& fixture) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) {
         return false;
     }
-    std::size_t rowBytes = spec.rows.size() / static_cast<std::size_t>(spec.height);
+    std::size_t rowBytes = fixture.rows.size() / static_cast<std::size_t>(fixture.height);
     std::vector<png_bytep> rows;
-    for (int i = 0; i < spec.height; ++i) {
-        rows.push_back(const_cast<png_bytep>(spec.rows.data()) + rowBytes * static_cast<std::size_t>(i));
+    for (int i = 0; i < fixture.height; ++i) {
+        rows.push_back(const_cast<png_bytep>(fixture.rows.data()) + rowBytes * static_cast<std::size_t>(i));
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -231,22 +231,22 @@ inline bool writePng(const std::string& path, const PngFixture& spec) {
         return false;
     }
     png_init_io(png, f);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height),
-                 spec.bitDepth, spec.colorType, spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(fixture.width), static_cast<png_uint_32>(fixture.height),
+                 fixture.bitDepth, fixture.colorType, fixture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty()) {
-        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+    if (!fixture.palette.empty()) {
+        png_set_PLTE(png, info, fixture.palette.data(), static_cast<int>(fixture.palette.size()));
     }
-    if (!spec.paletteAlpha.empty()) {
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()),
+    if (!fixture.paletteAlpha.empty()) {
+        png_set_tRNS(png, info, fixture.paletteAlpha.data(), static_cast<int>(fixture.paletteAlpha.size()),
                      nullptr);
     }
-    if (spec.greyTransparent) {
+    if (fixture.greyTransparent) {
         png_color_16 grey{};
         png_set_tRNS(png, info, nullptr, 0, &grey);
     }
     png_write_info(png, info);
-    if (spec.interlaced) {
+    if (fixture.interlaced) {
         int passes = png_set_interlace_handling(png);
         for (int p = 0; p < passes; ++p) {
             for (png_bytep row : rows) {

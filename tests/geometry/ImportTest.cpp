@@ -21,9 +21,9 @@ constexpr float kExchangeXY[16] = {0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 
 
 /// A 2 x 2 RGB image.
 PngFixture smallRgb() {
-    PngFixture spec;
-    spec.rows = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
-    return spec;
+    PngFixture fixture;
+    fixture.rows = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    return fixture;
 }
 
 int lineCount(const std::string& text) {

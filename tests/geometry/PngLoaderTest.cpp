@@ -14,12 +14,12 @@ namespace {
 
 struct DecodeCase {
     const char* name;
-    PngFixture spec;
+    PngFixture png;
     bool hasAlpha;
-    std::vector<unsigned char> pixels;  // expected, 2 x 2 unless the spec says otherwise
+    std::vector<unsigned char> pixels;  // expected, 2 x 2 unless the fixture says otherwise
 };
 
-PngFixture spec(int colorType, int bitDepth, std::vector<std::uint8_t> rows) {
+PngFixture pngFixture(int colorType, int bitDepth, std::vector<std::uint8_t> rows) {
     PngFixture s;
     s.colorType = colorType;
     s.bitDepth = bitDepth;
@@ -30,15 +30,15 @@ PngFixture spec(int colorType, int bitDepth, std::vector<std::uint8_t> rows) {
 std::vector<DecodeCase> decodeCases() {
     std::vector<DecodeCase> cases;
     cases.push_back({"8-bit RGB",
-                     spec(PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
+                     pngFixture(PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
                      false,
                      {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}});
     cases.push_back(
         {"8-bit RGBA",
-         spec(PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}),
+         pngFixture(PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}),
          true,
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}});
-    PngFixture palette = spec(PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 1, 0});
+    PngFixture palette = pngFixture(PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 1, 0});
     palette.palette = {{10, 20, 30}, {40, 50, 60}};
     cases.push_back({"palette", palette, false, {10, 20, 30, 40, 50, 60, 40, 50, 60, 10, 20, 30}});
     PngFixture translucent = palette;
@@ -49,29 +49,29 @@ std::vector<DecodeCase> decodeCases() {
                      {10, 20, 30, 128, 40, 50, 60, 255, 40, 50, 60, 255, 10, 20, 30, 128}});
     // 16-bit samples keep their high byte.
     cases.push_back({"16-bit RGB",
-                     spec(PNG_COLOR_TYPE_RGB, 16,
+                     pngFixture(PNG_COLOR_TYPE_RGB, 16,
                           {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0, 9, 0, 10, 0, 11, 0, 12, 0}),
                      false,
                      {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}});
     cases.push_back({"8-bit grey",
-                     spec(PNG_COLOR_TYPE_GRAY, 8, {0, 100, 200, 255}),
+                     pngFixture(PNG_COLOR_TYPE_GRAY, 8, {0, 100, 200, 255}),
                      false,
                      {0, 0, 0, 100, 100, 100, 200, 200, 200, 255, 255, 255}});
     cases.push_back({"1-bit grey",
-                     spec(PNG_COLOR_TYPE_GRAY, 1, {0x80, 0x40}),
+                     pngFixture(PNG_COLOR_TYPE_GRAY, 1, {0x80, 0x40}),
                      false,
                      {255, 255, 255, 0, 0, 0, 0, 0, 0, 255, 255, 255}});
     cases.push_back({"grey with alpha",
-                     spec(PNG_COLOR_TYPE_GRAY_ALPHA, 8, {10, 1, 20, 2, 30, 3, 40, 4}),
+                     pngFixture(PNG_COLOR_TYPE_GRAY_ALPHA, 8, {10, 1, 20, 2, 30, 3, 40, 4}),
                      true,
                      {10, 10, 10, 1, 20, 20, 20, 2, 30, 30, 30, 3, 40, 40, 40, 4}});
-    PngFixture greyKey = spec(PNG_COLOR_TYPE_GRAY, 8, {0, 9, 9, 0});
+    PngFixture greyKey = pngFixture(PNG_COLOR_TYPE_GRAY, 8, {0, 9, 9, 0});
     greyKey.greyTransparent = true;
     cases.push_back({"grey with a transparent value",
                      greyKey,
                      true,
                      {0, 0, 0, 0, 9, 9, 9, 255, 9, 9, 9, 255, 0, 0, 0, 0}});
-    PngFixture interlaced = spec(PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    PngFixture interlaced = pngFixture(PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     interlaced.interlaced = true;
     cases.push_back({"interlaced RGB", interlaced, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}});
     return cases;
@@ -83,7 +83,7 @@ TEST(PngLoader, DecodesEveryLayoutToPackedRgbOrRgba) {
     TempDir dir;
     for (const DecodeCase& c : decodeCases()) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(writePng(dir.file("t.png"), c.spec));
+        ASSERT_TRUE(writePng(dir.file("t.png"), c.png));
         int width = -1;
         int height = -1;
         bool hasAlpha = !c.hasAlpha;
@@ -97,7 +97,7 @@ TEST(PngLoader, DecodesEveryLayoutToPackedRgbOrRgba) {
 
 TEST(PngLoader, RefusesDamagedForeignAndOversizedFilesWithOneLine) {
     TempDir dir;
-    PngFixture rgb = spec(PNG_COLOR_TYPE_RGB, 8, std::vector<std::uint8_t>(64 * 64 * 3, 7));
+    PngFixture rgb = pngFixture(PNG_COLOR_TYPE_RGB, 8, std::vector<std::uint8_t>(64 * 64 * 3, 7));
     rgb.width = 64;
     rgb.height = 64;
     ASSERT_TRUE(writePng(dir.file("full.png"), rgb));
@@ -110,7 +110,7 @@ TEST(PngLoader, RefusesDamagedForeignAndOversizedFilesWithOneLine) {
     badCrc[20] ^= 0xFF;  // inside the header chunk
     writeBytes(dir.file("bad-crc.png"), badCrc);
     PngFixture wide =
-        spec(PNG_COLOR_TYPE_GRAY, 1, std::vector<std::uint8_t>(((kMaxPngSide + 8) / 8 + 1) * 1, 0));
+        pngFixture(PNG_COLOR_TYPE_GRAY, 1, std::vector<std::uint8_t>(((kMaxPngSide + 8) / 8 + 1) * 1, 0));
     wide.width = static_cast<int>(kMaxPngSide + 8);
     wide.height = 1;
     ASSERT_TRUE(writePng(dir.file("wide.png"), wide));
@@ -136,7 +136,7 @@ TEST(PngLoader, RefusesDamagedForeignAndOversizedFilesWithOneLine) {
 
 TEST(PngLoader, OpensBackslashPathsWithSlashes) {
     TempDir dir;
-    ASSERT_TRUE(writePng(dir.file("t.png"), spec(PNG_COLOR_TYPE_RGB, 8, std::vector<std::uint8_t>(12, 1))));
+    ASSERT_TRUE(writePng(dir.file("t.png"), pngFixture(PNG_COLOR_TYPE_RGB, 8, std::vector<std::uint8_t>(12, 1))));
     int width = 0;
     int height = 0;
     bool hasAlpha = false;
