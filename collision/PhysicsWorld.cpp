@@ -70,13 +70,17 @@ void PhysicsWorld::step(float dt, bool paused, bool showCollisionDetails, DebugD
         ScopedTimer timer(lastStep.commitMs);
         if (!paused) {
             world.commitBodies();
-            world.removeDeadConstraints();
-            // No pair slot may name a constraint once it is back in its pool, and the moving
-            // manager's reclaim also returns the static pairs' dead constraints.
-            movingManager.dropDeadReferences();
-            staticManager.dropDeadReferences();
-            movingManager.reclaimConstraints();
-            staticManager.reclaimConstraints();
+            // Every pooled constraint in use is in the world, so when none of the world's ended
+            // there is nothing to give back, and the walks over every pair and every pooled
+            // constraint are skipped: a settled scene ends a constraint in few of its steps.
+            if (world.removeDeadConstraints() > 0) {
+                // No pair slot may name a constraint once it is back in its pool, and the moving
+                // manager's reclaim also returns the static pairs' dead constraints.
+                movingManager.dropDeadReferences();
+                staticManager.dropDeadReferences();
+                movingManager.reclaimConstraints();
+                staticManager.reclaimConstraints();
+            }
         }
     }
 

@@ -26,7 +26,8 @@ void World::commitBodies() {
     }
 }
 
-void World::removeDeadConstraints() {
+int World::removeDeadConstraints() {
+    const int before = constraintCount;
     int i = 0;
     while (i < constraintCount) {
         if (!constraints[i]->isAlive()) {
@@ -36,6 +37,7 @@ void World::removeDeadConstraints() {
             ++i;
         }
     }
+    return before - constraintCount;
 }
 
 bool World::removeConstraint(Constraint* constraint) {

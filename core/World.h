@@ -23,8 +23,9 @@ public:
     /// Commits every body's predicted state, in list order.
     void commitBodies();
     /// Removes constraints that are no longer alive: the last one moves into the freed slot,
-    /// which is examined again. The removed constraints are not destroyed.
-    void removeDeadConstraints();
+    /// which is examined again. The removed constraints are not destroyed. Returns how many
+    /// were removed.
+    int removeDeadConstraints();
     /// Takes one constraint out at once, dead or alive: the last one moves into its slot.
     /// False when it is not in the array.
     bool removeConstraint(Constraint* constraint);
