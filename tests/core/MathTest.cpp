@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -35,6 +36,30 @@ TEST(Quat, ProductAppliesRightOperandFirst) {
     QUAT aboutX = axisAngle(VECTOR(1, 0, 0), 1.5707964f);
     // x -> (about z) y -> (about x) z.
     EXPECT_TRUE(near(rotate(product(aboutX, aboutZ), VECTOR(1, 0, 0)), VECTOR(0, 0, 1)));
+}
+
+TEST(Quat, ProductAndRotationKeepTheFormulasRoundingBitForBit) {
+    // The product is worked in vector lanes where the processor has them; every component must
+    // still be the formula's four products summed left to right, or results drift between builds.
+    const auto formula = [](const QUAT& a, const QUAT& b) {
+        return QUAT(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
+                    a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
+    };
+    const auto sameBits = [](const QUAT& a, const QUAT& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    // Components of every magnitude and both zeros, where a reordered sum or a dropped x * 0
+    // term would show.
+    const float values[] = {0.0f, -0.0f, 1.0f, -0.7f, 0.3f, 1e-7f, -3.5e6f, 0.1f, -1e-30f, 2.0f / 3.0f};
+    constexpr int n = sizeof values / sizeof values[0];
+    for (int i = 0; i < 2000; ++i) {
+        const QUAT a(values[i % n], values[(i / 3) % n], values[(i / 7) % n], values[(i / 11) % n]);
+        const QUAT b(values[(i / 2) % n], values[(i / 5) % n], values[(i / 13) % n], values[(i / 17) % n]);
+        ASSERT_TRUE(sameBits(product(a, b), formula(a, b))) << i;
+        const QUAT inv = lengthSq(a) > 0.0f ? inverse(a) : QUAT();
+        const VECTOR v(b.x, b.y, b.z);
+        const QUAT turned = formula(formula(a, QUAT(v.x, v.y, v.z, 0.0f)), inv);
+        const VECTOR r = rotate(a, inv, v);
+        ASSERT_TRUE(std::memcmp(&r, &turned, sizeof r) == 0) << i;
+    }
 }
 
 TEST(Matrix, RotationMatrixAgreesWithRotateAndInverseUndoesProduct) {
