@@ -47,12 +47,14 @@ void WorldObject::buildShape(bool isDynamic) {
 
 void WorldObject::updateBounds() {
     const TRANSFORM& pose = body != nullptr ? body->getNewTransform() : transform;
+    // One quaternion inverse for the eight corners.
+    const WorldMapping mapping(pose);
     VECTOR lo(kFarAway, kFarAway, kFarAway);
     VECTOR hi(-kFarAway, -kFarAway, -kFarAway);
     for (int corner = 0; corner < 8; ++corner) {
         VECTOR local((corner & 1) ? model.boxMax.x : model.boxMin.x, (corner & 2) ? model.boxMax.y : model.boxMin.y,
                      (corner & 4) ? model.boxMax.z : model.boxMin.z);
-        VECTOR p = toWorld(pose, local);
+        VECTOR p = mapping.toWorld(local);
         lo = VECTOR(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
         hi = VECTOR(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
     }
