@@ -63,19 +63,20 @@ class FrictionConstraint final : public Constraint {
     /// The row from the contact's offsets of this step, when it hangs on one.
     void prepareRows(StepRows& rows, float dt) override;
 
-    VECTOR anchorA;                          // contact point, A's frame; init
-    VECTOR anchorB;                          // contact point, B's frame; init
+    // First what a step's rows read, so that it shares as few cache lines as it can.
     VECTOR tangentA;                         // friction direction, A's frame; init
     VECTOR tangentB;                         // friction direction, B's frame; init
-    VECTOR normalA;                          // outward normal of A, A's frame; init
-    VECTOR normalB;                          // outward normal of B, B's frame; init
+    const ContactConstraint* contact = nullptr;  // the contact whose anchors these are; init
+    float bound = 0.0f;                      // normal force share limiting the impulse (N); setContactCount
+    float friction = 0.0f;                   // coefficient mu (1); init
     bool loaded = false;                     // bound set by setContactCount
     bool supportIsA = false;                 // A supports (its tangent is used); true after init
-    float bound = 0.0f;                      // normal force share limiting the impulse (N); setContactCount
     int contactCount = 0;                    // contacts sharing the weight; setContactCount
     VECTOR gravity;                          // world gravity (m/s^2); init
-    float friction = 0.0f;                   // coefficient mu (1); init
-    const ContactConstraint* contact = nullptr;  // the contact whose anchors these are; init
+    VECTOR anchorA;                          // contact point, A's frame; init
+    VECTOR anchorB;                          // contact point, B's frame; init
+    VECTOR normalA;                          // outward normal of A, A's frame; init
+    VECTOR normalB;                          // outward normal of B, B's frame; init
     FrictionConstraint* poolNext = nullptr;  // by the pool
     FrictionConstraint* poolPrev = nullptr;  // by the pool
 

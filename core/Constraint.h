@@ -99,12 +99,14 @@ public:
     /// Keeps row j's accumulated impulse within impulseBounds(j).
     void clampImpulse(float& accumulated, int row = 0) const;
 
+    // What every step reads of every constraint (with the table of virtual functions, one
+    // cache line): the bodies, the lifetime and the impulses.
     RigidBody* bodyA = nullptr;
     RigidBody* bodyB = nullptr;
-    bool alive = false;               // false once ended; set by init
-    DebugDraw* renderer = nullptr;    // debug drawing target, set by addConstraint
     Constraint* parent = nullptr;     // lives only as long as the parent, when set
+    bool alive = false;               // false once ended; set by init
     float impulses[kMaxRows] = {};    // accumulated impulse of each row, this step
+    DebugDraw* renderer = nullptr;    // debug drawing target, set by addConstraint
 
     virtual ~Constraint() = default;
 };
