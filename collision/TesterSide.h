@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "collision/LaneMapping.h"
 #include "core/Transform.h"
 #include "core/Vector.h"
 
@@ -103,7 +104,7 @@ public:
     const Polyhedron* keyPolyhedron = nullptr;  // cache key: polyhedron
     int keyStamp = -1;                          // cache key: poseStamp when filled
     uint32_t keyGeneration = 1;                 // generation of the current key; entries of others are stale
-    WorldMapping mapping{TRANSFORM()};          // the keyed pose's mapping, its inverse rotation derived once
+    LaneMapping mapping{TRANSFORM()};           // the keyed pose's mapping, its inverse rotation derived once
     CachedVector vertexCache[kVertexCache];     // world position of vertex i
     CachedVector edgeCache[kEdgeCache];         // world direction of edge i
     CachedVector faceCache[kFaceCache];         // world normal of face i
