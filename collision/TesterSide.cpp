@@ -26,18 +26,7 @@ bool TesterSide::hasFeature() const {
     return false;
 }
 
-int TesterSide::currentStamp() const {
-    return polyhedron != nullptr ? polyhedron->poseStamp : -1;
-}
-
-bool TesterSide::keyMatches() const {
-    return keyPolyhedron == polyhedron && keyStamp == currentStamp();
-}
-
-void TesterSide::refreshKey() {
-    if (keyMatches()) {
-        return;
-    }
+void TesterSide::rekey() {
     keyPolyhedron = polyhedron;
     keyStamp = currentStamp();
     if (polyhedron != nullptr) {
@@ -155,12 +144,14 @@ VECTOR TesterSide::faceEdgeEndpoint(int i, int end) {
     return worldVertex(end == 0 ? e.from : e.to);
 }
 
+bool TesterSide::edgeReversed(const PolyEdge& e, const PolyEdge& next) {
+    return e.from == next.from || e.from == next.to;
+}
+
 bool TesterSide::faceEdgeReversed(int i) const {
     const std::vector<int>& loop = polyhedron->faces[feature.index].edgeIndices;
-    const size_t next = (static_cast<size_t>(i) + 1) % loop.size();
-    const PolyEdge& e = polyhedron->edges[loop[i]];
-    const PolyEdge& n = polyhedron->edges[loop[next]];
-    return e.from == n.from || e.from == n.to;
+    const size_t next = static_cast<size_t>(i) + 1 < loop.size() ? static_cast<size_t>(i) + 1 : 0;
+    return edgeReversed(polyhedron->edges[loop[i]], polyhedron->edges[loop[next]]);
 }
 
 void TesterSide::faceLoopEdge(int i, VECTOR& start, VECTOR& end, VECTOR& direction) {
@@ -173,11 +164,6 @@ void TesterSide::faceLoopEdge(int i, VECTOR& start, VECTOR& end, VECTOR& directi
         end = faceEdgeEndpoint(i, 1);
         direction = faceEdgeDirection(i);
     }
-}
-
-float TesterSide::planeDistance(int k, const VECTOR& p) const {
-    const RegionPlane& plane = region[k];
-    return dot(plane.normal, p) - dot(plane.normal, plane.point);
 }
 
 void TesterSide::moveToPlane(int k) {
@@ -211,7 +197,7 @@ void TesterSide::buildRegion() {
             const std::vector<EdgeRef>& refs = polyhedron->vertices[feature.index].edgeRefs;
             const VECTOR v = vertexPosition();
             for (size_t i = 0; i < refs.size(); ++i) {
-                VECTOR n = incidentEdgeDirection(static_cast<int>(i));
+                VECTOR n = worldEdgeDirection(refs[i].edge);
                 if (refs[i].side == 0) {
                     n = -n;
                 }
@@ -235,15 +221,18 @@ void TesterSide::buildRegion() {
             break;
         }
         case FeatureType::Face: {
-            // One plane per loop edge, normal L x n: with loops running clockwise seen from
-            // outside, these point into the face.
+            // One plane per loop edge through its start S, normal L x n: with loops running
+            // clockwise seen from outside, these point into the face. S and L as faceLoopEdge
+            // gives them; its end point T is not needed here.
             const std::vector<int>& loop = polyhedron->faces[feature.index].edgeIndices;
             const VECTOR n = faceNormal();
-            for (size_t i = 0; i < loop.size(); ++i) {
-                VECTOR s;
-                VECTOR t;
-                VECTOR l;
-                faceLoopEdge(static_cast<int>(i), s, t, l);
+            const size_t m = loop.size();
+            for (size_t i = 0; i < m; ++i) {
+                const PolyEdge& e = polyhedron->edges[loop[i]];
+                const bool reversed = edgeReversed(e, polyhedron->edges[loop[i + 1 < m ? i + 1 : 0]]);
+                const VECTOR s = worldVertex(reversed ? e.to : e.from);
+                const VECTOR d = worldEdgeDirection(loop[i]);
+                const VECTOR l = reversed ? -d : d;
                 region.push_back({s, cross(l, n), Feature{loop[i], VECTOR()}, FeatureType::Edge});
             }
             break;

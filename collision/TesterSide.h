@@ -20,8 +20,7 @@
 #include "collision/LaneMapping.h"
 #include "core/Transform.h"
 #include "core/Vector.h"
-
-class Polyhedron;
+#include "geometry/Polyhedron.h"
 
 /// Kind of feature a side holds; the values are part of the tester's interface.
 enum class FeatureType : int { Face = 0, Vertex = 1, Edge = 2, None = 3 };
@@ -66,7 +65,11 @@ public:
     void buildRegion();
     /// Makes the cache key match the current polyhedron and pose; invalidates every entry
     /// when it did not.
-    void refreshKey();
+    void refreshKey() {
+        if (!keyMatches()) {
+            rekey();
+        }
+    }
     /// True when the polyhedron is set and the feature index names an existing element (a
     /// face with at least one loop edge).
     bool hasFeature() const;
@@ -74,7 +77,10 @@ public:
     /// edge's missing face) is never crossed, so the side keeps its feature.
     void moveToPlane(int k);
     /// Signed distance of p from region plane k: dot(n, p) - dot(n, point).
-    float planeDistance(int k, const VECTOR& p) const;
+    float planeDistance(int k, const VECTOR& p) const {
+        const RegionPlane& plane = region[k];
+        return dot(plane.normal, p) - dot(plane.normal, plane.point);
+    }
 
     // Cache accessors: the current feature's geometry in world space.
     VECTOR vertexPosition();
@@ -115,8 +121,10 @@ public:
 
 private:
     /// The polyhedron's poseStamp, -1 without a polyhedron.
-    int currentStamp() const;
-    bool keyMatches() const;
+    int currentStamp() const { return polyhedron != nullptr ? polyhedron->poseStamp : -1; }
+    bool keyMatches() const { return keyPolyhedron == polyhedron && keyStamp == currentStamp(); }
+    /// refreshKey's work when the key changed.
+    void rekey();
     /// Marks every entry as never computed.
     void clearEntries();
     /// Cached value of entry e, computing it with f when it is missing or stale; the key
@@ -132,4 +140,7 @@ private:
     VECTOR worldFaceNormal(int f);
     /// True when the loop runs edge i of the current face from `to` to `from`.
     bool faceEdgeReversed(int i) const;
+    /// True when a loop runs e from `to` to `from`, next being the loop edge after e: e's
+    /// `from` is shared with next.
+    static bool edgeReversed(const PolyEdge& e, const PolyEdge& next);
 };
