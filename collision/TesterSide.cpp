@@ -71,22 +71,34 @@ VECTOR TesterSide::worldDirection(const VECTOR& d) const {
     return mapping.toWorldDirection(d);
 }
 
-VECTOR TesterSide::worldVertex(int v) {
-    refreshKey();
+VECTOR TesterSide::keyedVertex(int v) {
     const auto compute = [&] { return worldPoint(polyhedron->vertices[v].position); };
     return v < kVertexCache ? cached(vertexCache[v], compute) : compute();
 }
 
-VECTOR TesterSide::worldEdgeDirection(int e) {
-    refreshKey();
+VECTOR TesterSide::keyedEdgeDirection(int e) {
     const auto compute = [&] { return worldDirection(polyhedron->edges[e].direction); };
     return e < kEdgeCache ? cached(edgeCache[e], compute) : compute();
 }
 
-VECTOR TesterSide::worldFaceNormal(int f) {
-    refreshKey();
+VECTOR TesterSide::keyedFaceNormal(int f) {
     const auto compute = [&] { return worldDirection(polyhedron->faces[f].normal); };
     return f < kFaceCache ? cached(faceCache[f], compute) : compute();
+}
+
+VECTOR TesterSide::worldVertex(int v) {
+    refreshKey();
+    return keyedVertex(v);
+}
+
+VECTOR TesterSide::worldEdgeDirection(int e) {
+    refreshKey();
+    return keyedEdgeDirection(e);
+}
+
+VECTOR TesterSide::worldFaceNormal(int f) {
+    refreshKey();
+    return keyedFaceNormal(f);
 }
 
 int TesterSide::vertexEdgeCount() const {
@@ -190,14 +202,16 @@ void TesterSide::buildRegion() {
     regionIndex = feature.index;
     regionType = type;
     regionStamp = currentStamp();
+    // One key check for the whole region: the keyed accessors below leave it out.
+    refreshKey();
     switch (type) {
         case FeatureType::Vertex: {
             // One plane per incident edge through the vertex, facing away from the edge:
             // the region holds the points that do not project onto any edge beyond the vertex.
             const std::vector<EdgeRef>& refs = polyhedron->vertices[feature.index].edgeRefs;
-            const VECTOR v = vertexPosition();
+            const VECTOR v = keyedVertex(feature.index);
             for (size_t i = 0; i < refs.size(); ++i) {
-                VECTOR n = worldEdgeDirection(refs[i].edge);
+                VECTOR n = keyedEdgeDirection(refs[i].edge);
                 if (refs[i].side == 0) {
                     n = -n;
                 }
@@ -209,11 +223,11 @@ void TesterSide::buildRegion() {
             // Two planes against the adjacent faces, then two against the end vertices; the
             // edge-edge case relies on this order.
             const PolyEdge& e = polyhedron->edges[feature.index];
-            const VECTOR d = edgeDirection();
+            const VECTOR d = keyedEdgeDirection(feature.index);
             const VECTOR n0 = edgeFaceNormal(0);
             const VECTOR n1 = edgeFaceNormal(1);
-            const VECTOR e0 = edgeEndpoint(0);
-            const VECTOR e1 = edgeEndpoint(1);
+            const VECTOR e0 = keyedVertex(e.from);
+            const VECTOR e1 = keyedVertex(e.to);
             region.push_back({e0, cross(n0, d), Feature{e.forwardFace, VECTOR()}, FeatureType::Face});
             region.push_back({e0, cross(d, n1), Feature{e.backwardFace, VECTOR()}, FeatureType::Face});
             region.push_back({e0, d, Feature{e.from, VECTOR()}, FeatureType::Vertex});
@@ -225,13 +239,13 @@ void TesterSide::buildRegion() {
             // clockwise seen from outside, these point into the face. S and L as faceLoopEdge
             // gives them; its end point T is not needed here.
             const std::vector<int>& loop = polyhedron->faces[feature.index].edgeIndices;
-            const VECTOR n = faceNormal();
+            const VECTOR n = keyedFaceNormal(feature.index);
             const size_t m = loop.size();
             for (size_t i = 0; i < m; ++i) {
                 const PolyEdge& e = polyhedron->edges[loop[i]];
                 const bool reversed = edgeReversed(e, polyhedron->edges[loop[i + 1 < m ? i + 1 : 0]]);
-                const VECTOR s = worldVertex(reversed ? e.to : e.from);
-                const VECTOR d = worldEdgeDirection(loop[i]);
+                const VECTOR s = keyedVertex(reversed ? e.to : e.from);
+                const VECTOR d = keyedEdgeDirection(loop[i]);
                 const VECTOR l = reversed ? -d : d;
                 region.push_back({s, cross(l, n), Feature{loop[i], VECTOR()}, FeatureType::Edge});
             }

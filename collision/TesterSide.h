@@ -138,6 +138,10 @@ private:
     VECTOR worldVertex(int v);
     VECTOR worldEdgeDirection(int e);
     VECTOR worldFaceNormal(int f);
+    /// The same with the key already refreshed.
+    VECTOR keyedVertex(int v);
+    VECTOR keyedEdgeDirection(int e);
+    VECTOR keyedFaceNormal(int f);
     /// True when the loop runs edge i of the current face from `to` to `from`.
     bool faceEdgeReversed(int i) const;
     /// True when a loop runs e from `to` to `from`, next being the loop edge after e: e's
