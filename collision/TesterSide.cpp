@@ -186,6 +186,15 @@ void TesterSide::moveToPlane(int k) {
     type = region[k].neighbourType;
 }
 
+RegionPlane* TesterSide::setPlaneCount(size_t count) {
+    // Regions of one shape mostly have the same size, so this seldom resizes at all; within
+    // the reserved planes it never allocates.
+    if (region.size() != count) {
+        region.resize(count);
+    }
+    return region.data();
+}
+
 void TesterSide::buildRegion() {
     // The region depends on nothing but the feature and the pose: a side that kept both
     // through a search step keeps its planes.
@@ -193,9 +202,9 @@ void TesterSide::buildRegion() {
         regionType == type && regionStamp == currentStamp()) {
         return;
     }
-    region.clear();
     regionPolyhedron = nullptr;
     if (!hasFeature()) {
+        region.clear();
         return;
     }
     regionPolyhedron = polyhedron;
@@ -210,12 +219,13 @@ void TesterSide::buildRegion() {
             // the region holds the points that do not project onto any edge beyond the vertex.
             const std::vector<EdgeRef>& refs = polyhedron->vertices[feature.index].edgeRefs;
             const VECTOR v = keyedVertex(feature.index);
+            RegionPlane* planes = setPlaneCount(refs.size());
             for (size_t i = 0; i < refs.size(); ++i) {
                 VECTOR n = keyedEdgeDirection(refs[i].edge);
                 if (refs[i].side == 0) {
                     n = -n;
                 }
-                region.push_back({v, n, Feature{refs[i].edge, VECTOR()}, FeatureType::Edge});
+                planes[i] = {v, n, Feature{refs[i].edge, VECTOR()}, FeatureType::Edge};
             }
             break;
         }
@@ -228,10 +238,11 @@ void TesterSide::buildRegion() {
             const VECTOR n1 = edgeFaceNormal(1);
             const VECTOR e0 = keyedVertex(e.from);
             const VECTOR e1 = keyedVertex(e.to);
-            region.push_back({e0, cross(n0, d), Feature{e.forwardFace, VECTOR()}, FeatureType::Face});
-            region.push_back({e0, cross(d, n1), Feature{e.backwardFace, VECTOR()}, FeatureType::Face});
-            region.push_back({e0, d, Feature{e.from, VECTOR()}, FeatureType::Vertex});
-            region.push_back({e1, -d, Feature{e.to, VECTOR()}, FeatureType::Vertex});
+            RegionPlane* planes = setPlaneCount(4);
+            planes[0] = {e0, cross(n0, d), Feature{e.forwardFace, VECTOR()}, FeatureType::Face};
+            planes[1] = {e0, cross(d, n1), Feature{e.backwardFace, VECTOR()}, FeatureType::Face};
+            planes[2] = {e0, d, Feature{e.from, VECTOR()}, FeatureType::Vertex};
+            planes[3] = {e1, -d, Feature{e.to, VECTOR()}, FeatureType::Vertex};
             break;
         }
         case FeatureType::Face: {
@@ -241,13 +252,14 @@ void TesterSide::buildRegion() {
             const std::vector<int>& loop = polyhedron->faces[feature.index].edgeIndices;
             const VECTOR n = keyedFaceNormal(feature.index);
             const size_t m = loop.size();
+            RegionPlane* planes = setPlaneCount(m);
             for (size_t i = 0; i < m; ++i) {
                 const PolyEdge& e = polyhedron->edges[loop[i]];
                 const bool reversed = edgeReversed(e, polyhedron->edges[loop[i + 1 < m ? i + 1 : 0]]);
                 const VECTOR s = keyedVertex(reversed ? e.to : e.from);
                 const VECTOR d = keyedEdgeDirection(loop[i]);
                 const VECTOR l = reversed ? -d : d;
-                region.push_back({s, cross(l, n), Feature{loop[i], VECTOR()}, FeatureType::Edge});
+                planes[i] = {s, cross(l, n), Feature{loop[i], VECTOR()}, FeatureType::Edge};
             }
             break;
         }

@@ -142,6 +142,8 @@ private:
     VECTOR keyedVertex(int v);
     VECTOR keyedEdgeDirection(int e);
     VECTOR keyedFaceNormal(int f);
+    /// Makes the region `count` planes long and returns them for buildRegion to fill.
+    RegionPlane* setPlaneCount(size_t count);
     /// True when the loop runs edge i of the current face from `to` to `from`.
     bool faceEdgeReversed(int i) const;
     /// True when a loop runs e from `to` to `from`, next being the loop edge after e: e's
