@@ -7,25 +7,6 @@ TesterSide::TesterSide() {
     region.reserve(kReservedPlanes);
 }
 
-bool TesterSide::hasFeature() const {
-    if (polyhedron == nullptr || feature.index < 0) {
-        return false;
-    }
-    const size_t i = static_cast<size_t>(feature.index);
-    switch (type) {
-        case FeatureType::Vertex:
-            return i < polyhedron->vertices.size();
-        case FeatureType::Edge:
-            return i < polyhedron->edges.size();
-        case FeatureType::Face:
-            // A face without loop edges has no plane to measure against.
-            return i < polyhedron->faces.size() && !polyhedron->faces[i].edgeIndices.empty();
-        case FeatureType::None:
-            break;
-    }
-    return false;
-}
-
 void TesterSide::rekey() {
     keyPolyhedron = polyhedron;
     keyStamp = currentStamp();

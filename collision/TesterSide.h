@@ -71,8 +71,25 @@ public:
         }
     }
     /// True when the polyhedron is set and the feature index names an existing element (a
-    /// face with at least one loop edge).
-    bool hasFeature() const;
+    /// face with at least one loop edge). Inline: the search asks it of both sides every step.
+    bool hasFeature() const {
+        if (polyhedron == nullptr || feature.index < 0) {
+            return false;
+        }
+        const size_t i = static_cast<size_t>(feature.index);
+        switch (type) {
+            case FeatureType::Vertex:
+                return i < polyhedron->vertices.size();
+            case FeatureType::Edge:
+                return i < polyhedron->edges.size();
+            case FeatureType::Face:
+                // A face without loop edges has no plane to measure against.
+                return i < polyhedron->faces.size() && !polyhedron->faces[i].edgeIndices.empty();
+            case FeatureType::None:
+                break;
+        }
+        return false;
+    }
     /// Moves to the neighbour beyond region plane k. A plane without a neighbour (an open
     /// edge's missing face) is never crossed, so the side keeps its feature.
     void moveToPlane(int k);
