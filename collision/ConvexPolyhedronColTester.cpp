@@ -50,8 +50,6 @@ ConvexPolyhedronColTester::Result ConvexPolyhedronColTester::findClosestFeatures
         if (!sideA.hasFeature() || !sideB.hasFeature()) {
             break;
         }
-        sideA.buildRegion();
-        sideB.buildRegion();
         result = step();
         if (result != Continue) {
             break;
@@ -107,6 +105,7 @@ ConvexPolyhedronColTester::Result ConvexPolyhedronColTester::step() {
 }
 
 bool ConvexPolyhedronColTester::clipVertex(TesterSide& v, TesterSide& r, bool pickDeepest, int& plane) {
+    r.buildRegion();
     const VECTOR p = v.vertexPosition();
     plane = -1;
     float deepest = 0.0f;
@@ -155,6 +154,7 @@ ConvexPolyhedronColTester::Result ConvexPolyhedronColTester::vertexEdge(TesterSi
     int lower = -1;
     int upper = -1;
     bool stoppedEarly = false;
+    v.buildRegion();
     const int count = static_cast<int>(v.region.size());
     for (int k = 0; k < count; ++k) {
         const float s0 = v.planeDistance(k, e0);

@@ -1,9 +1,10 @@
 // ConvexPolyhedronColTester: closest features of two convex polyhedra by feature tracking.
-// Each side holds a current feature (vertex, edge or face) of its polyhedron. A step builds
-// the Voronoi region of both features as lists of planes and tests each feature against the
-// other's region: either both lie in each other's regions (the features are closest), or a
-// violated plane names the neighbouring feature to move to, or the features meet
-// (penetration). The features stay from frame to frame, so a resting pair ends after one
+// Each side holds a current feature (vertex, edge or face) of its polyhedron. A step tests
+// each feature against the Voronoi region of the other, a list of planes: either both lie in
+// each other's regions (the features are closest), or a violated plane names the
+// neighbouring feature to move to, or the features meet (penetration). A region is built
+// when a case first reads it: a vertex against a face, or an edge against a face, reads
+// only the face's. The features stay from frame to frame, so a resting pair ends after one
 // step.
 //
 // Terms: V a vertex position; E0, E1 an edge's `from` and `to` ends, d = E1 - E0 and
@@ -58,6 +59,8 @@ public:
     void closestPoints(VECTOR& pointA, VECTOR& normalA, VECTOR& pointB, VECTOR& normalB);
     /// Arrows along the plane normals of a region; plane `marked` drawn as a square instead.
     static void drawRegion(DebugDraw* renderer, std::span<const RegionPlane> region, int marked);
+
+    // The cases build the regions they read (TesterSide::buildRegion) before reading them.
 
     /// Tests the vertex of side v against the region of side r. Returns true when no plane
     /// is violated; otherwise plane is the first violated one, or with pickDeepest the one

@@ -214,6 +214,7 @@ bool isVertexPlane(int k) {
 }  // namespace
 
 ConvexPolyhedronColTester::Result ConvexPolyhedronColTester::edgeFace(TesterSide& e, TesterSide& f) {
+    f.buildRegion();
     const VECTOR e0 = e.edgeEndpoint(0);
     const VECTOR e1 = e.edgeEndpoint(1);
     const int m = static_cast<int>(f.region.size());
@@ -275,6 +276,7 @@ ConvexPolyhedronColTester::Result ConvexPolyhedronColTester::edgeFace(TesterSide
 }
 
 ConvexPolyhedronColTester::Result ConvexPolyhedronColTester::edgeEdge(TesterSide& x, TesterSide& y) {
+    x.buildRegion();
     const VECTOR e0 = y.edgeEndpoint(0);
     const VECTOR e1 = y.edgeEndpoint(1);
     const VECTOR d = e1 - e0;

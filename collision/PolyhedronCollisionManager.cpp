@@ -124,6 +124,10 @@ void PolyhedronCollisionManager::drawPair(CollisionPair& pair, DebugDraw* render
         renderer->drawArrow(tester->sideA.feature.witness,
                             tester->sideB.feature.witness - tester->sideA.feature.witness);
     }
+    // A search builds only the regions its cases read: both are brought up to the current
+    // features before they are shown.
+    tester->sideA.buildRegion();
+    tester->sideB.buildRegion();
     renderer->setColor(1.0f, 1.0f, 0.0f);
     ConvexPolyhedronColTester::drawRegion(renderer, tester->sideA.region, -1);
     renderer->setColor(0.0f, 1.0f, 1.0f);

@@ -7,41 +7,11 @@ TesterSide::TesterSide() {
     region.reserve(kReservedPlanes);
 }
 
-bool TesterSide::hasFeature() const {
-    if (polyhedron == nullptr || feature.index < 0) {
-        return false;
-    }
-    const size_t i = static_cast<size_t>(feature.index);
-    switch (type) {
-        case FeatureType::Vertex:
-            return i < polyhedron->vertices.size();
-        case FeatureType::Edge:
-            return i < polyhedron->edges.size();
-        case FeatureType::Face:
-            // A face without loop edges has no plane to measure against.
-            return i < polyhedron->faces.size() && !polyhedron->faces[i].edgeIndices.empty();
-        case FeatureType::None:
-            break;
-    }
-    return false;
-}
-
-int TesterSide::currentStamp() const {
-    return polyhedron != nullptr ? polyhedron->poseStamp : -1;
-}
-
-bool TesterSide::keyMatches() const {
-    return keyPolyhedron == polyhedron && keyStamp == currentStamp();
-}
-
-void TesterSide::refreshKey() {
-    if (keyMatches()) {
-        return;
-    }
+void TesterSide::rekey() {
     keyPolyhedron = polyhedron;
     keyStamp = currentStamp();
     if (polyhedron != nullptr) {
-        mapping = WorldMapping(polyhedron->pose);
+        mapping = LaneMapping(polyhedron->pose);
     }
     // A new generation makes every entry stale at once: the key changes at least once a
     // frame for every side of every pair, and clearing some hundred and sixty flags each
@@ -82,22 +52,34 @@ VECTOR TesterSide::worldDirection(const VECTOR& d) const {
     return mapping.toWorldDirection(d);
 }
 
-VECTOR TesterSide::worldVertex(int v) {
-    refreshKey();
+VECTOR TesterSide::keyedVertex(int v) {
     const auto compute = [&] { return worldPoint(polyhedron->vertices[v].position); };
     return v < kVertexCache ? cached(vertexCache[v], compute) : compute();
 }
 
-VECTOR TesterSide::worldEdgeDirection(int e) {
-    refreshKey();
+VECTOR TesterSide::keyedEdgeDirection(int e) {
     const auto compute = [&] { return worldDirection(polyhedron->edges[e].direction); };
     return e < kEdgeCache ? cached(edgeCache[e], compute) : compute();
 }
 
-VECTOR TesterSide::worldFaceNormal(int f) {
-    refreshKey();
+VECTOR TesterSide::keyedFaceNormal(int f) {
     const auto compute = [&] { return worldDirection(polyhedron->faces[f].normal); };
     return f < kFaceCache ? cached(faceCache[f], compute) : compute();
+}
+
+VECTOR TesterSide::worldVertex(int v) {
+    refreshKey();
+    return keyedVertex(v);
+}
+
+VECTOR TesterSide::worldEdgeDirection(int e) {
+    refreshKey();
+    return keyedEdgeDirection(e);
+}
+
+VECTOR TesterSide::worldFaceNormal(int f) {
+    refreshKey();
+    return keyedFaceNormal(f);
 }
 
 int TesterSide::vertexEdgeCount() const {
@@ -155,12 +137,14 @@ VECTOR TesterSide::faceEdgeEndpoint(int i, int end) {
     return worldVertex(end == 0 ? e.from : e.to);
 }
 
+bool TesterSide::edgeReversed(const PolyEdge& e, const PolyEdge& next) {
+    return e.from == next.from || e.from == next.to;
+}
+
 bool TesterSide::faceEdgeReversed(int i) const {
     const std::vector<int>& loop = polyhedron->faces[feature.index].edgeIndices;
-    const size_t next = (static_cast<size_t>(i) + 1) % loop.size();
-    const PolyEdge& e = polyhedron->edges[loop[i]];
-    const PolyEdge& n = polyhedron->edges[loop[next]];
-    return e.from == n.from || e.from == n.to;
+    const size_t next = static_cast<size_t>(i) + 1 < loop.size() ? static_cast<size_t>(i) + 1 : 0;
+    return edgeReversed(polyhedron->edges[loop[i]], polyhedron->edges[loop[next]]);
 }
 
 void TesterSide::faceLoopEdge(int i, VECTOR& start, VECTOR& end, VECTOR& direction) {
@@ -175,17 +159,21 @@ void TesterSide::faceLoopEdge(int i, VECTOR& start, VECTOR& end, VECTOR& directi
     }
 }
 
-float TesterSide::planeDistance(int k, const VECTOR& p) const {
-    const RegionPlane& plane = region[k];
-    return dot(plane.normal, p) - dot(plane.normal, plane.point);
-}
-
 void TesterSide::moveToPlane(int k) {
     if (k < 0 || static_cast<size_t>(k) >= region.size() || region[k].neighbour.index < 0) {
         return;
     }
     feature = region[k].neighbour;
     type = region[k].neighbourType;
+}
+
+RegionPlane* TesterSide::setPlaneCount(size_t count) {
+    // Regions of one shape mostly have the same size, so this seldom resizes at all; within
+    // the reserved planes it never allocates.
+    if (region.size() != count) {
+        region.resize(count);
+    }
+    return region.data();
 }
 
 void TesterSide::buildRegion() {
@@ -195,27 +183,30 @@ void TesterSide::buildRegion() {
         regionType == type && regionStamp == currentStamp()) {
         return;
     }
-    region.clear();
     regionPolyhedron = nullptr;
     if (!hasFeature()) {
+        region.clear();
         return;
     }
     regionPolyhedron = polyhedron;
     regionIndex = feature.index;
     regionType = type;
     regionStamp = currentStamp();
+    // One key check for the whole region: the keyed accessors below leave it out.
+    refreshKey();
     switch (type) {
         case FeatureType::Vertex: {
             // One plane per incident edge through the vertex, facing away from the edge:
             // the region holds the points that do not project onto any edge beyond the vertex.
             const std::vector<EdgeRef>& refs = polyhedron->vertices[feature.index].edgeRefs;
-            const VECTOR v = vertexPosition();
+            const VECTOR v = keyedVertex(feature.index);
+            RegionPlane* planes = setPlaneCount(refs.size());
             for (size_t i = 0; i < refs.size(); ++i) {
-                VECTOR n = incidentEdgeDirection(static_cast<int>(i));
+                VECTOR n = keyedEdgeDirection(refs[i].edge);
                 if (refs[i].side == 0) {
                     n = -n;
                 }
-                region.push_back({v, n, Feature{refs[i].edge, VECTOR()}, FeatureType::Edge});
+                planes[i] = {v, n, Feature{refs[i].edge, VECTOR()}, FeatureType::Edge};
             }
             break;
         }
@@ -223,28 +214,33 @@ void TesterSide::buildRegion() {
             // Two planes against the adjacent faces, then two against the end vertices; the
             // edge-edge case relies on this order.
             const PolyEdge& e = polyhedron->edges[feature.index];
-            const VECTOR d = edgeDirection();
+            const VECTOR d = keyedEdgeDirection(feature.index);
             const VECTOR n0 = edgeFaceNormal(0);
             const VECTOR n1 = edgeFaceNormal(1);
-            const VECTOR e0 = edgeEndpoint(0);
-            const VECTOR e1 = edgeEndpoint(1);
-            region.push_back({e0, cross(n0, d), Feature{e.forwardFace, VECTOR()}, FeatureType::Face});
-            region.push_back({e0, cross(d, n1), Feature{e.backwardFace, VECTOR()}, FeatureType::Face});
-            region.push_back({e0, d, Feature{e.from, VECTOR()}, FeatureType::Vertex});
-            region.push_back({e1, -d, Feature{e.to, VECTOR()}, FeatureType::Vertex});
+            const VECTOR e0 = keyedVertex(e.from);
+            const VECTOR e1 = keyedVertex(e.to);
+            RegionPlane* planes = setPlaneCount(4);
+            planes[0] = {e0, cross(n0, d), Feature{e.forwardFace, VECTOR()}, FeatureType::Face};
+            planes[1] = {e0, cross(d, n1), Feature{e.backwardFace, VECTOR()}, FeatureType::Face};
+            planes[2] = {e0, d, Feature{e.from, VECTOR()}, FeatureType::Vertex};
+            planes[3] = {e1, -d, Feature{e.to, VECTOR()}, FeatureType::Vertex};
             break;
         }
         case FeatureType::Face: {
-            // One plane per loop edge, normal L x n: with loops running clockwise seen from
-            // outside, these point into the face.
+            // One plane per loop edge through its start S, normal L x n: with loops running
+            // clockwise seen from outside, these point into the face. S and L as faceLoopEdge
+            // gives them; its end point T is not needed here.
             const std::vector<int>& loop = polyhedron->faces[feature.index].edgeIndices;
-            const VECTOR n = faceNormal();
-            for (size_t i = 0; i < loop.size(); ++i) {
-                VECTOR s;
-                VECTOR t;
-                VECTOR l;
-                faceLoopEdge(static_cast<int>(i), s, t, l);
-                region.push_back({s, cross(l, n), Feature{loop[i], VECTOR()}, FeatureType::Edge});
+            const VECTOR n = keyedFaceNormal(feature.index);
+            const size_t m = loop.size();
+            RegionPlane* planes = setPlaneCount(m);
+            for (size_t i = 0; i < m; ++i) {
+                const PolyEdge& e = polyhedron->edges[loop[i]];
+                const bool reversed = edgeReversed(e, polyhedron->edges[loop[i + 1 < m ? i + 1 : 0]]);
+                const VECTOR s = keyedVertex(reversed ? e.to : e.from);
+                const VECTOR d = keyedEdgeDirection(loop[i]);
+                const VECTOR l = reversed ? -d : d;
+                planes[i] = {s, cross(l, n), Feature{loop[i], VECTOR()}, FeatureType::Edge};
             }
             break;
         }

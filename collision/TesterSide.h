@@ -17,10 +17,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "collision/LaneMapping.h"
 #include "core/Transform.h"
 #include "core/Vector.h"
-
-class Polyhedron;
+#include "geometry/Polyhedron.h"
 
 /// Kind of feature a side holds; the values are part of the tester's interface.
 enum class FeatureType : int { Face = 0, Vertex = 1, Edge = 2, None = 3 };
@@ -65,15 +65,39 @@ public:
     void buildRegion();
     /// Makes the cache key match the current polyhedron and pose; invalidates every entry
     /// when it did not.
-    void refreshKey();
+    void refreshKey() {
+        if (!keyMatches()) {
+            rekey();
+        }
+    }
     /// True when the polyhedron is set and the feature index names an existing element (a
-    /// face with at least one loop edge).
-    bool hasFeature() const;
+    /// face with at least one loop edge). Inline: the search asks it of both sides every step.
+    bool hasFeature() const {
+        if (polyhedron == nullptr || feature.index < 0) {
+            return false;
+        }
+        const size_t i = static_cast<size_t>(feature.index);
+        switch (type) {
+            case FeatureType::Vertex:
+                return i < polyhedron->vertices.size();
+            case FeatureType::Edge:
+                return i < polyhedron->edges.size();
+            case FeatureType::Face:
+                // A face without loop edges has no plane to measure against.
+                return i < polyhedron->faces.size() && !polyhedron->faces[i].edgeIndices.empty();
+            case FeatureType::None:
+                break;
+        }
+        return false;
+    }
     /// Moves to the neighbour beyond region plane k. A plane without a neighbour (an open
     /// edge's missing face) is never crossed, so the side keeps its feature.
     void moveToPlane(int k);
     /// Signed distance of p from region plane k: dot(n, p) - dot(n, point).
-    float planeDistance(int k, const VECTOR& p) const;
+    float planeDistance(int k, const VECTOR& p) const {
+        const RegionPlane& plane = region[k];
+        return dot(plane.normal, p) - dot(plane.normal, plane.point);
+    }
 
     // Cache accessors: the current feature's geometry in world space.
     VECTOR vertexPosition();
@@ -103,7 +127,7 @@ public:
     const Polyhedron* keyPolyhedron = nullptr;  // cache key: polyhedron
     int keyStamp = -1;                          // cache key: poseStamp when filled
     uint32_t keyGeneration = 1;                 // generation of the current key; entries of others are stale
-    WorldMapping mapping{TRANSFORM()};          // the keyed pose's mapping, its inverse rotation derived once
+    LaneMapping mapping{TRANSFORM()};           // the keyed pose's mapping, its inverse rotation derived once
     CachedVector vertexCache[kVertexCache];     // world position of vertex i
     CachedVector edgeCache[kEdgeCache];         // world direction of edge i
     CachedVector faceCache[kFaceCache];         // world normal of face i
@@ -114,8 +138,10 @@ public:
 
 private:
     /// The polyhedron's poseStamp, -1 without a polyhedron.
-    int currentStamp() const;
-    bool keyMatches() const;
+    int currentStamp() const { return polyhedron != nullptr ? polyhedron->poseStamp : -1; }
+    bool keyMatches() const { return keyPolyhedron == polyhedron && keyStamp == currentStamp(); }
+    /// refreshKey's work when the key changed.
+    void rekey();
     /// Marks every entry as never computed.
     void clearEntries();
     /// Cached value of entry e, computing it with f when it is missing or stale; the key
@@ -129,6 +155,15 @@ private:
     VECTOR worldVertex(int v);
     VECTOR worldEdgeDirection(int e);
     VECTOR worldFaceNormal(int f);
+    /// The same with the key already refreshed.
+    VECTOR keyedVertex(int v);
+    VECTOR keyedEdgeDirection(int e);
+    VECTOR keyedFaceNormal(int f);
+    /// Makes the region `count` planes long and returns them for buildRegion to fill.
+    RegionPlane* setPlaneCount(size_t count);
     /// True when the loop runs edge i of the current face from `to` to `from`.
     bool faceEdgeReversed(int i) const;
+    /// True when a loop runs e from `to` to `from`, next being the loop edge after e: e's
+    /// `from` is shared with next.
+    static bool edgeReversed(const PolyEdge& e, const PolyEdge& next);
 };

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "CollisionScene.h"
+#include "RecordingDraw.h"
 #include "TestUtil.h"
 #include "collision/CollisionPair.h"
 #include "collision/ConvexPolyhedronColTester.h"
@@ -118,6 +122,49 @@ TEST(PolyhedronCollisionManager, PenetrationDropsThePredictionThenPushesTheSlowe
     EXPECT_TRUE(near(bodyA->newTransform.position, committedA.position + (2.0f / 60.0f) * u, 1e-5f));
     EXPECT_TRUE(near(bodyB->newTransform.position, committedB.position));
     EXPECT_TRUE(pair.penetrated);
+}
+
+TEST(PolyhedronCollisionManager, DrawnRegionsAreThoseOfTheFeaturesTheSearchEndedOn) {
+    // B turned so that one corner points at A's +x face: the search ends on a face of A and a
+    // vertex of B, a case that reads only the face's region.
+    const VECTOR corner = normalise(VECTOR(-1.0f, -1.0f, -1.0f));
+    const VECTOR axis = normalise(cross(corner, VECTOR(-1.0f, 0.0f, 0.0f)));
+    const float half = 0.5f * std::acos(-corner.x);
+    const QUAT turn(axis.x * std::sin(half), axis.y * std::sin(half), axis.z * std::sin(half), std::cos(half));
+    const float reach = innerHalf() * (1.0f + std::sqrt(3.0f));
+    TwoBoxes boxes(VECTOR(0, 0, 0), VECTOR(reach + 0.1f, 0.2f, -0.1f));
+    boxes.s.physics->objects[1]->body->transform.orientation = turn;
+    boxes.s.physics->objects[1]->body->newTransform.orientation = turn;
+    CollisionPair* pair = nullptr;
+    for (int i = 0; i < 5; ++i) {
+        pair = &boxes.frame(true);
+    }
+    const ConvexPolyhedronColTester& tester = *pair->convexTester;
+    ASSERT_EQ(tester.sideA.type, FeatureType::Face);
+    ASSERT_EQ(tester.sideB.type, FeatureType::Vertex);
+
+    RecordingDraw draw;
+    boxes.manager().drawPair(*pair, &draw);
+    // Each side's arrows, told apart by colour, against a fresh build of its region.
+    for (const TesterSide* side : {&tester.sideA, &tester.sideB}) {
+        TesterSide fresh;
+        fresh.polyhedron = side->polyhedron;
+        fresh.feature = side->feature;
+        fresh.type = side->type;
+        fresh.buildRegion();
+        const VECTOR colour = side == &tester.sideA ? VECTOR(1, 1, 0) : VECTOR(0, 1, 1);
+        std::vector<RecordingDraw::Call> shown;
+        for (const RecordingDraw::Call& c : draw.of({RecordingDraw::Kind::Arrow})) {
+            if (c.colourA == colour) {
+                shown.push_back(c);
+            }
+        }
+        ASSERT_EQ(shown.size(), fresh.region.size());
+        for (size_t k = 0; k < shown.size(); ++k) {
+            EXPECT_TRUE(near(shown[k].a, fresh.region[k].point, 0.0f));
+            EXPECT_TRUE(near(shown[k].b, fresh.region[k].normal, 0.0f));
+        }
+    }
 }
 
 }  // namespace
