@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "collision/LaneMapping.h"
 #include "core/Transform.h"
 #include "core/Vector.h"
 #include "geometry/Polyhedron.h"
@@ -127,7 +126,7 @@ public:
     const Polyhedron* keyPolyhedron = nullptr;  // cache key: polyhedron
     int keyStamp = -1;                          // cache key: poseStamp when filled
     uint32_t keyGeneration = 1;                 // generation of the current key; entries of others are stale
-    LaneMapping mapping{TRANSFORM()};           // the keyed pose's mapping, its inverse rotation derived once
+    WorldMapping mapping{TRANSFORM()};          // the keyed pose's mapping, its inverse rotation derived once
     CachedVector vertexCache[kVertexCache];     // world position of vertex i
     CachedVector edgeCache[kEdgeCache];         // world direction of edge i
     CachedVector faceCache[kFaceCache];         // world normal of face i

@@ -23,19 +23,90 @@ inline VECTOR toLocalDirection(const TRANSFORM& t, const VECTOR& d) {
 }
 inline VECTOR toLocal(const TRANSFORM& t, const VECTOR& p) { return toLocalDirection(t, p - t.position); }
 
-/// One pose's mappings into the world for many vectors: the quaternion inverse that
-/// toWorld and toWorldDirection derive for every vector is computed once, and every result is
-/// exactly that of the free function.
-struct WorldMapping {
-    explicit WorldMapping(const TRANSFORM& t) : pose(t), inverseOrientation(inverse(t.orientation)) {}
+namespace world_mapping {
 
-    VECTOR toWorldDirection(const VECTOR& d) const {
-        return rotate(pose.orientation, inverseOrientation, scaled(d, pose.scale));
+/// Four floats, one per lane.
+using Quad = float __attribute__((vector_size(16)));
+
+/// Lanes I... of a (0 to 3): the compiler's vector shuffle.
+template <int... I>
+[[gnu::always_inline]] inline Quad shuffle(const Quad& a) {
+#if defined(__clang__)
+    return __builtin_shufflevector(a, a, I...);
+#else
+    using Index = int __attribute__((vector_size(16)));
+    return __builtin_shuffle(a, Index{I...});
+#endif
+}
+
+[[gnu::always_inline]] inline Quad lanes(const VECTOR& v, float w) { return Quad{v.x, v.y, v.z, w}; }
+
+}  // namespace world_mapping
+
+/// One pose's mappings into the world for many vectors, each result exactly that of the free
+/// toWorld and toWorldDirection: the quaternion inverse they derive for every vector is derived
+/// once, and so are the factors of the rotation's two products, which are worked on four-float
+/// lanes. rotate(q, v) is the vector part of R = (q (v, 0)) q^-1; with P = q (v, 0):
+///   P.x = ((qw vx + qx 0) + qy vz) - qz vy      R.x = ((Pw ix + Px iw) + Py iz) - Pz iy
+///   P.y = ((qw vy + qy 0) + qz vx) - qx vz      R.y = ((Pw iy + Py iw) + Pz ix) - Px iz
+///   P.z = ((qw vz + qz 0) + qx vy) - qy vx      R.z = ((Pw iz + Pz iw) + Px iy) - Py ix
+///   P.w = ((qw 0 - qx vx) - qy vy) - qz vz
+/// with (ix, iy, iz, iw) = inverse(q). Lane by lane P is ((Q1 V1 + Q2 V2) + Q3 V3) - Q4 V4 for
+/// V1 = (vx, vy, vz, 0), V2 = (0, 0, 0, vx), V3 = (vz, vx, vy, vy), V4 = (vy, vz, vx, vz) and the
+/// factors below: each lane multiplies the same two numbers and adds the same terms in the same
+/// order as the scalar product. P.w's first two subtractions become additions of a negated
+/// factor, a - b c being a + (-b) c exactly. The zero terms (qx 0, qw 0) stay, as the scalar
+/// product keeps them: dropping one would change the sign of a zero result. R's fourth lane
+/// carries no component.
+struct WorldMapping {
+    using Quad = world_mapping::Quad;
+
+    explicit WorldMapping(const TRANSFORM& t) : pose(t), inverseOrientation(inverse(t.orientation)) {
+        using world_mapping::lanes;
+        const QUAT& q = t.orientation;
+        const QUAT& i = inverseOrientation;
+        q1 = Quad{q.w, q.w, q.w, q.w};
+        q2 = Quad{q.x, q.y, q.z, -q.x};
+        q3 = Quad{q.y, q.z, q.x, -q.y};
+        q4 = Quad{q.z, q.x, q.y, q.z};
+        i1 = Quad{i.x, i.y, i.z, 0.0f};
+        i2 = Quad{i.w, i.w, i.w, 0.0f};
+        i3 = Quad{i.z, i.x, i.y, 0.0f};
+        i4 = Quad{i.y, i.z, i.x, 0.0f};
+        // The fourth lane of d * s must be +0, the w of the scalar product's (v, 0).
+        scale = lanes(t.scale, 1.0f);
+        position = lanes(t.position, 0.0f);
     }
-    VECTOR toWorld(const VECTOR& p) const { return pose.position + toWorldDirection(p); }
+
+    /// rotate(q, d * s), as toWorldDirection.
+    VECTOR toWorldDirection(const VECTOR& d) const { return vector(direction(d)); }
+    /// rotate(q, p * s) + t, as toWorld.
+    VECTOR toWorld(const VECTOR& p) const { return vector(position + direction(p)); }
 
     TRANSFORM pose;           // the pose mapped
     QUAT inverseOrientation;  // inverse(pose.orientation)
+
+private:
+    [[gnu::always_inline]] Quad direction(const VECTOR& d) const {
+        using world_mapping::shuffle;
+        const Quad v = world_mapping::lanes(d, 0.0f) * scale;
+        const Quad p = ((q1 * v + q2 * shuffle<3, 3, 3, 0>(v)) + q3 * shuffle<2, 0, 1, 1>(v)) -
+                       q4 * shuffle<1, 2, 0, 2>(v);
+        return ((shuffle<3, 3, 3, 3>(p) * i1 + p * i2) + shuffle<1, 2, 0, 3>(p) * i3) -
+               shuffle<2, 0, 1, 3>(p) * i4;
+    }
+    static VECTOR vector(const Quad& r) { return {r[0], r[1], r[2]}; }
+
+    Quad q1;        // (qw, qw, qw, qw)
+    Quad q2;        // (qx, qy, qz, -qx)
+    Quad q3;        // (qy, qz, qx, -qy)
+    Quad q4;        // (qz, qx, qy, qz)
+    Quad i1;        // (ix, iy, iz, 0) of the inverse
+    Quad i2;        // (iw, iw, iw, 0)
+    Quad i3;        // (iz, ix, iy, 0)
+    Quad i4;        // (iy, iz, ix, 0)
+    Quad scale;     // (sx, sy, sz, 1)
+    Quad position;  // (tx, ty, tz, 0)
 };
 
 /// A WorldMapping that also maps back, as toLocal and toLocalDirection do.

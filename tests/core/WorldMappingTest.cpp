@@ -1,12 +1,12 @@
-// The lane mapping against the scalar one: the same bits for every pose and vector, signed
-// zeros included (a dropped or reordered term shows there first).
+// The mapping of one pose for many vectors, worked on lanes, against the free functions: the
+// same bits for every pose and vector, signed zeros included (a dropped or reordered term shows
+// there first).
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <random>
 
-#include "collision/LaneMapping.h"
 #include "core/Transform.h"
 
 namespace {
@@ -26,13 +26,12 @@ uint32_t bits(float f) {
 }
 
 void expectSame(const TRANSFORM& t, const VECTOR& v) {
-    const WorldMapping scalar(t);
-    const LaneMapping lanes(t);
-    EXPECT_TRUE(sameBits(lanes.toWorldDirection(v), scalar.toWorldDirection(v)));
-    EXPECT_TRUE(sameBits(lanes.toWorld(v), scalar.toWorld(v)));
+    const WorldMapping lanes(t);
+    EXPECT_TRUE(sameBits(lanes.toWorldDirection(v), toWorldDirection(t, v)));
+    EXPECT_TRUE(sameBits(lanes.toWorld(v), toWorld(t, v)));
 }
 
-TEST(LaneMapping, MatchesWorldMappingOnPosesWithZeros) {
+TEST(WorldMapping, MatchesTheFreeFunctionsOnPosesWithZeros) {
     // Identity and axis turns leave exact zeros in the products, whose signs hang on the
     // zero terms and the order of the sums.
     const QUAT turns[] = {QUAT(), QUAT(0.0f, 0.0f, 0.0f, -1.0f), QUAT(1.0f, 0.0f, 0.0f, 0.0f),
@@ -52,7 +51,7 @@ TEST(LaneMapping, MatchesWorldMappingOnPosesWithZeros) {
     }
 }
 
-TEST(LaneMapping, MatchesWorldMappingOnRandomPoses) {
+TEST(WorldMapping, MatchesTheFreeFunctionsOnRandomPoses) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(-2.0f, 2.0f);
     std::uniform_real_distribution<float> s(0.25f, 3.0f);
