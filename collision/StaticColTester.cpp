@@ -26,7 +26,6 @@ bool sameBits(const VECTOR& a, const VECTOR& b) { return std::memcmp(&a, &b, siz
 bool StaticColTester::test(const VECTOR& boxMin, const VECTOR& boxMax, int& vertexTests, VECTOR& pointA,
                            VECTOR& normalA, VECTOR& pointB, VECTOR& normalB) {
     const TRANSFORM& staticPose = staticShape->pose;
-    const PoseMapping staticMapping(staticPose);
 
     // The query node follows the object: up to the first cell containing the box, then down
     // to the deepest one that still does. Querying from any containing cell gives the same
@@ -47,6 +46,12 @@ bool StaticColTester::test(const VECTOR& boxMin, const VECTOR& boxMax, int& vert
     }
     faceList = buffers.faces;
     edgeList = buffers.edges;
+    // Nothing near the box: no test to run, and no pose to map (most objects of a pile stand
+    // on others, away from the terrain).
+    if (faceList.empty() && edgeList.empty()) {
+        return false;
+    }
+    const PoseMapping staticMapping(staticPose);
     std::vector<VECTOR>& faceCorners = buffers.faceCorners;
 
     // The terrain's faces in the world come from the shared table when it describes this
@@ -77,6 +82,10 @@ bool StaticColTester::test(const VECTOR& boxMin, const VECTOR& boxMax, int& vert
     bool haveSupport = false;
     VECTOR supportDirection;
     VECTOR support;
+    // Likewise the direction into the face is mapped once for each run of equal normals.
+    bool haveDirection = false;
+    VECTOR directionNormal;
+    VECTOR direction;
     const int vertexCount = static_cast<int>(movingShape->vertices.size());
     for (int f : faceList) {
         if (recording && buffers.faceCall[f] == buffers.call) {
@@ -126,7 +135,12 @@ bool StaticColTester::test(const VECTOR& boxMin, const VECTOR& boxMax, int& vert
             }
         }
 
-        probe.d = probe.moving.toLocalDirection(-probe.n);
+        if (!haveDirection || !sameBits(probe.n, directionNormal)) {
+            direction = probe.moving.toLocalDirection(-probe.n);
+            directionNormal = probe.n;
+            haveDirection = true;
+        }
+        probe.d = direction;
         probe.q = probe.moving.toLocal(probe.corners[0]);
         // The vertex reaching farthest towards the face rules the face out when it stays above.
         if (!haveSupport || !sameBits(probe.d, supportDirection)) {
