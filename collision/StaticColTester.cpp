@@ -86,6 +86,11 @@ bool StaticColTester::test(const VECTOR& boxMin, const VECTOR& boxMax, int& vert
     bool haveDirection = false;
     VECTOR directionNormal;
     VECTOR direction;
+    // And a first corner that the face before shared (the faces of a grid cell often start
+    // at the same corner) is mapped once.
+    bool haveCorner = false;
+    VECTOR cornerWorld;
+    VECTOR cornerLocal;
     const int vertexCount = static_cast<int>(movingShape->vertices.size());
     for (int f : faceList) {
         if (recording && buffers.faceCall[f] == buffers.call) {
@@ -141,7 +146,12 @@ bool StaticColTester::test(const VECTOR& boxMin, const VECTOR& boxMax, int& vert
             haveDirection = true;
         }
         probe.d = direction;
-        probe.q = probe.moving.toLocal(probe.corners[0]);
+        if (!haveCorner || !sameBits(probe.corners[0], cornerWorld)) {
+            cornerLocal = probe.moving.toLocal(probe.corners[0]);
+            cornerWorld = probe.corners[0];
+            haveCorner = true;
+        }
+        probe.q = cornerLocal;
         // The vertex reaching farthest towards the face rules the face out when it stays above.
         if (!haveSupport || !sameBits(probe.d, supportDirection)) {
             // supportVertex keeps its output when no candidate reaches forward: start at zero.
