@@ -67,7 +67,7 @@ bool StaticColTester::test(const VECTOR& boxMin, const VECTOR& boxMax, int& vert
     const bool recording = terrain != nullptr && buffers.faceCall.size() == staticShape->faces.size();
     if (recording) {
         buffers.faceResults.clear();
-        buffers.vertexResults.clear();
+        buffers.vertexResultCount = 0;
         if (++buffers.call == 0) {
             std::fill(buffers.faceCall.begin(), buffers.faceCall.end(), 0u);
             buffers.call = 1;
@@ -110,7 +110,7 @@ bool StaticColTester::test(const VECTOR& boxMin, const VECTOR& boxMax, int& vert
             probe.n = terrain->normal(f);
             probe.d = first.d;
             probe.q = first.q;
-            testFace(probe, &first, true, &buffers.vertexResults, found);
+            testFace(probe, &first, true, &buffers, found);
             continue;
         }
         if (terrain != nullptr) {
@@ -165,7 +165,7 @@ bool StaticColTester::test(const VECTOR& boxMin, const VECTOR& boxMax, int& vert
         result.d = probe.d;
         result.q = probe.q;
         result.support = support;
-        testFace(probe, &result, false, record != nullptr ? &buffers.vertexResults : nullptr, found);
+        testFace(probe, &result, false, record != nullptr ? &buffers : nullptr, found);
     }
 
     for (int e : edgeList) {
@@ -195,7 +195,7 @@ bool StaticColTester::test(const VECTOR& boxMin, const VECTOR& boxMax, int& vert
 }
 
 void StaticColTester::testFace(Probe& probe, FaceResult* record, bool replay,
-                               std::vector<VertexResult>* vertexResults, bool& found) const {
+                               StaticScratch* kept, bool& found) const {
     // A replay changes nothing but the comparisons with the best depth, which has only grown
     // since the first test; everything else is what the first test computed.
     const int r = testVertex(record->support, probe, record->supportResult, replay);
@@ -214,15 +214,14 @@ void StaticColTester::testFace(Probe& probe, FaceResult* record, bool replay,
     const int count = static_cast<int>(movingShape->vertices.size());
     VertexResult* results = nullptr;
     bool known = false;
-    if (vertexResults != nullptr) {
+    if (kept != nullptr) {
         if (replay && record->firstVertex >= 0) {
-            results = vertexResults->data() + record->firstVertex;
+            results = kept->vertexResults.data() + record->firstVertex;
             known = true;
-        } else if (!replay &&
-                   vertexResults->size() + static_cast<size_t>(count) <= vertexResults->capacity()) {
-            record->firstVertex = static_cast<int>(vertexResults->size());
-            vertexResults->resize(vertexResults->size() + static_cast<size_t>(count));
-            results = vertexResults->data() + record->firstVertex;
+        } else if (!replay && kept->vertexResultCount + static_cast<size_t>(count) <= kept->vertexResults.size()) {
+            record->firstVertex = static_cast<int>(kept->vertexResultCount);
+            kept->vertexResultCount += static_cast<size_t>(count);
+            results = kept->vertexResults.data() + record->firstVertex;
         }
     }
     for (int i = 0; i < count; ++i) {
