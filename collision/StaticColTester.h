@@ -116,7 +116,8 @@ private:
     /// tested again within one call.
     static int testVertex(const VECTOR& v, Probe& probe, VertexResult& result, bool known);
     /// The face set up in probe (d, q, corners, n): its support vertex and, beside the face,
-    /// every vertex. With a recorded result the first test's findings are reused.
+    /// every vertex. With a recorded result the first test's findings are reused; kept is the
+    /// scratch whose vertexResults hold the every-vertex passes, null to keep none.
     void testFace(Probe& probe, FaceResult* record, bool replay, StaticScratch* kept, bool& found) const;
     /// Raises record.reach to a result that lay inside the face.
     static void noteReach(FaceResult& record, const VertexResult& result);
