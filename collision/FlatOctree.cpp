@@ -13,8 +13,8 @@ void FlatOctree::build(const OctreeNode& root, const Polyhedron& tree) {
     // A closing node marks where the last node's entries end.
     Node closing;
     closing.end = static_cast<int>(nodes.size()) + 1;
-    closing.firstFace = static_cast<int>(faceEntries.index.size());
-    closing.firstEdge = static_cast<int>(edgeEntries.index.size());
+    closing.firstFace = static_cast<int>(faceEntries.size());
+    closing.firstEdge = static_cast<int>(edgeEntries.size());
     nodes.push_back(closing);
 }
 
@@ -22,8 +22,8 @@ void FlatOctree::addNode(const OctreeNode& n) {
     const int position = static_cast<int>(nodes.size());
     Node node;
     node.cell = Span::of(n.boxMin, n.boxMax);
-    node.firstFace = static_cast<int>(faceEntries.index.size());
-    node.firstEdge = static_cast<int>(edgeEntries.index.size());
+    node.firstFace = static_cast<int>(faceEntries.size());
+    node.firstEdge = static_cast<int>(edgeEntries.size());
     nodes.push_back(node);
     positionOf[&n] = position;
     // A node filled by hand, without its boxes, is asked through the polyhedron by the walk.
@@ -31,13 +31,11 @@ void FlatOctree::addNode(const OctreeNode& n) {
         copied = false;
         return;
     }
-    faceEntries.index.insert(faceEntries.index.end(), n.faceIndices.begin(), n.faceIndices.end());
-    edgeEntries.index.insert(edgeEntries.index.end(), n.edgeIndices.begin(), n.edgeIndices.end());
     for (size_t k = 0; k < n.faceIndices.size(); ++k) {
-        faceEntries.box.push_back(Span::of(n.faceBoxes[2 * k], n.faceBoxes[2 * k + 1]));
+        faceEntries.push_back({Span::of(n.faceBoxes[2 * k], n.faceBoxes[2 * k + 1]), n.faceIndices[k]});
     }
     for (size_t k = 0; k < n.edgeIndices.size(); ++k) {
-        edgeEntries.box.push_back(Span::of(n.edgeBoxes[2 * k], n.edgeBoxes[2 * k + 1]));
+        edgeEntries.push_back({Span::of(n.edgeBoxes[2 * k], n.edgeBoxes[2 * k + 1]), n.edgeIndices[k]});
     }
     for (const std::unique_ptr<OctreeNode>& child : n.children) {
         if (child) {
@@ -49,15 +47,6 @@ void FlatOctree::addNode(const OctreeNode& n) {
 
 FlatOctree::Span FlatOctree::Span::of(const VECTOR& lower, const VECTOR& upper) {
     return {(lower + upper) * 0.5f, upper - lower};
-}
-
-void FlatOctree::list(const Entries& e, int from, int to, const Span& q, std::vector<int>& out) {
-    for (int i = from; i < to; ++i) {
-        const size_t k = static_cast<size_t>(i);
-        if (overlap(e.box[k], q)) {
-            out.push_back(e.index[k]);
-        }
-    }
 }
 
 void FlatOctree::query(const OctreeNode* start, const VECTOR& qmin, const VECTOR& qmax, std::vector<int>& faces,
@@ -82,8 +71,8 @@ void FlatOctree::query(const OctreeNode* start, const VECTOR& qmin, const VECTOR
             continue;
         }
         const Node& next = nodes[static_cast<size_t>(i) + 1];
-        list(faceEntries, n.firstFace, next.firstFace, q, faces);
-        list(edgeEntries, n.firstEdge, next.firstEdge, q, edges);
+        list(faceEntries.data(), n.firstFace, next.firstFace, q, faces);
+        list(edgeEntries.data(), n.firstEdge, next.firstEdge, q, edges);
         ++i;
     }
 }

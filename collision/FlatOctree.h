@@ -48,11 +48,12 @@ class FlatOctree {
         int firstFace = 0;   // the node's face entries: [firstFace, next node's firstFace)
         int firstEdge = 0;   // likewise for edges
     };
-    /// The entries of one kind in walk order.
-    struct Entries {
-        std::vector<int> index;  // face or edge index
-        std::vector<Span> box;   // the entry's box
+    /// One listed face or edge, its box beside its index so that a test reads one record.
+    struct Entry {
+        Span box;       // the entry's box
+        int index = 0;  // face or edge index
     };
+    using Entries = std::vector<Entry>;  // entries of one kind in walk order
 
     /// boxesOverlap(a's corners, b's corners): its steps on the kept terms, axis by axis in
     /// its order, halfExtents = (extentA + extentB) * 0.5 against centreDistance =
@@ -63,7 +64,15 @@ class FlatOctree {
                (a.extent.z + b.extent.z) * 0.5f > std::fabs(a.centre.z - b.centre.z);
     }
     void addNode(const OctreeNode& n);
-    static void list(const Entries& e, int from, int to, const Span& q, std::vector<int>& out);
+    /// Appends the indices of entries [from, to) whose boxes overlap q. Inline: it runs for
+    /// every node a query visits, and most of them (inner nodes) hold no entry.
+    static void list(const Entry* e, int from, int to, const Span& q, std::vector<int>& out) {
+        for (int i = from; i < to; ++i) {
+            if (overlap(e[i].box, q)) {
+                out.push_back(e[i].index);
+            }
+        }
+    }
 
     bool copied = false;
     const Polyhedron* shape = nullptr;                     // the tree's shape

@@ -26,7 +26,6 @@ bool sameBits(const VECTOR& a, const VECTOR& b) { return std::memcmp(&a, &b, siz
 bool StaticColTester::test(const VECTOR& boxMin, const VECTOR& boxMax, int& vertexTests, VECTOR& pointA,
                            VECTOR& normalA, VECTOR& pointB, VECTOR& normalB) {
     const TRANSFORM& staticPose = staticShape->pose;
-    const PoseMapping staticMapping(staticPose);
 
     // The query node follows the object: up to the first cell containing the box, then down
     // to the deepest one that still does. Querying from any containing cell gives the same
@@ -47,6 +46,12 @@ bool StaticColTester::test(const VECTOR& boxMin, const VECTOR& boxMax, int& vert
     }
     faceList = buffers.faces;
     edgeList = buffers.edges;
+    // Nothing near the box: no test to run, and no pose to map (most objects of a pile stand
+    // on others, away from the terrain).
+    if (faceList.empty() && edgeList.empty()) {
+        return false;
+    }
+    const PoseMapping staticMapping(staticPose);
     std::vector<VECTOR>& faceCorners = buffers.faceCorners;
 
     // The terrain's faces in the world come from the shared table when it describes this
@@ -62,7 +67,7 @@ bool StaticColTester::test(const VECTOR& boxMin, const VECTOR& boxMax, int& vert
     const bool recording = terrain != nullptr && buffers.faceCall.size() == staticShape->faces.size();
     if (recording) {
         buffers.faceResults.clear();
-        buffers.vertexResults.clear();
+        buffers.vertexResultCount = 0;
         if (++buffers.call == 0) {
             std::fill(buffers.faceCall.begin(), buffers.faceCall.end(), 0u);
             buffers.call = 1;
@@ -77,6 +82,15 @@ bool StaticColTester::test(const VECTOR& boxMin, const VECTOR& boxMax, int& vert
     bool haveSupport = false;
     VECTOR supportDirection;
     VECTOR support;
+    // Likewise the direction into the face is mapped once for each run of equal normals.
+    bool haveDirection = false;
+    VECTOR directionNormal;
+    VECTOR direction;
+    // And a first corner that the face before shared (the faces of a grid cell often start
+    // at the same corner) is mapped once.
+    bool haveCorner = false;
+    VECTOR cornerWorld;
+    VECTOR cornerLocal;
     const int vertexCount = static_cast<int>(movingShape->vertices.size());
     for (int f : faceList) {
         if (recording && buffers.faceCall[f] == buffers.call) {
@@ -96,7 +110,7 @@ bool StaticColTester::test(const VECTOR& boxMin, const VECTOR& boxMax, int& vert
             probe.n = terrain->normal(f);
             probe.d = first.d;
             probe.q = first.q;
-            testFace(probe, &first, true, &buffers.vertexResults, found);
+            testFace(probe, &first, true, &buffers, found);
             continue;
         }
         if (terrain != nullptr) {
@@ -126,8 +140,18 @@ bool StaticColTester::test(const VECTOR& boxMin, const VECTOR& boxMax, int& vert
             }
         }
 
-        probe.d = probe.moving.toLocalDirection(-probe.n);
-        probe.q = probe.moving.toLocal(probe.corners[0]);
+        if (!haveDirection || !sameBits(probe.n, directionNormal)) {
+            direction = probe.moving.toLocalDirection(-probe.n);
+            directionNormal = probe.n;
+            haveDirection = true;
+        }
+        probe.d = direction;
+        if (!haveCorner || !sameBits(probe.corners[0], cornerWorld)) {
+            cornerLocal = probe.moving.toLocal(probe.corners[0]);
+            cornerWorld = probe.corners[0];
+            haveCorner = true;
+        }
+        probe.q = cornerLocal;
         // The vertex reaching farthest towards the face rules the face out when it stays above.
         if (!haveSupport || !sameBits(probe.d, supportDirection)) {
             // supportVertex keeps its output when no candidate reaches forward: start at zero.
@@ -141,7 +165,7 @@ bool StaticColTester::test(const VECTOR& boxMin, const VECTOR& boxMax, int& vert
         result.d = probe.d;
         result.q = probe.q;
         result.support = support;
-        testFace(probe, &result, false, record != nullptr ? &buffers.vertexResults : nullptr, found);
+        testFace(probe, &result, false, record != nullptr ? &buffers : nullptr, found);
     }
 
     for (int e : edgeList) {
@@ -171,7 +195,7 @@ bool StaticColTester::test(const VECTOR& boxMin, const VECTOR& boxMax, int& vert
 }
 
 void StaticColTester::testFace(Probe& probe, FaceResult* record, bool replay,
-                               std::vector<VertexResult>* vertexResults, bool& found) const {
+                               StaticScratch* kept, bool& found) const {
     // A replay changes nothing but the comparisons with the best depth, which has only grown
     // since the first test; everything else is what the first test computed.
     const int r = testVertex(record->support, probe, record->supportResult, replay);
@@ -190,15 +214,14 @@ void StaticColTester::testFace(Probe& probe, FaceResult* record, bool replay,
     const int count = static_cast<int>(movingShape->vertices.size());
     VertexResult* results = nullptr;
     bool known = false;
-    if (vertexResults != nullptr) {
+    if (kept != nullptr) {
         if (replay && record->firstVertex >= 0) {
-            results = vertexResults->data() + record->firstVertex;
+            results = kept->vertexResults.data() + record->firstVertex;
             known = true;
-        } else if (!replay &&
-                   vertexResults->size() + static_cast<size_t>(count) <= vertexResults->capacity()) {
-            record->firstVertex = static_cast<int>(vertexResults->size());
-            vertexResults->resize(vertexResults->size() + static_cast<size_t>(count));
-            results = vertexResults->data() + record->firstVertex;
+        } else if (!replay && kept->vertexResultCount + static_cast<size_t>(count) <= kept->vertexResults.size()) {
+            record->firstVertex = static_cast<int>(kept->vertexResultCount);
+            kept->vertexResultCount += static_cast<size_t>(count);
+            results = kept->vertexResults.data() + record->firstVertex;
         }
     }
     for (int i = 0; i < count; ++i) {

@@ -63,7 +63,9 @@ struct StaticScratch {
     std::vector<uint32_t> faceCall;    // per terrain face: the call whose faceResults holds it
     std::vector<int> faceResultOf;     // per terrain face: its entry in faceResults for that call
     std::vector<FaceResult> faceResults;      // faces tested in the current call (capacity kept)
-    std::vector<VertexResult> vertexResults;  // their every-vertex passes (capacity kept)
+    std::vector<VertexResult> vertexResults;  // their every-vertex passes: the first vertexResultCount
+                                              // (sized once; a pass writes every entry it takes)
+    size_t vertexResultCount = 0;      // entries of vertexResults taken in the current call
     uint32_t call = 0;                 // the current test call
 };
 
@@ -114,9 +116,9 @@ private:
     /// tested again within one call.
     static int testVertex(const VECTOR& v, Probe& probe, VertexResult& result, bool known);
     /// The face set up in probe (d, q, corners, n): its support vertex and, beside the face,
-    /// every vertex. With a recorded result the first test's findings are reused.
-    void testFace(Probe& probe, FaceResult* record, bool replay, std::vector<VertexResult>* vertexResults,
-                  bool& found) const;
+    /// every vertex. With a recorded result the first test's findings are reused; kept is the
+    /// scratch whose vertexResults hold the every-vertex passes, null to keep none.
+    void testFace(Probe& probe, FaceResult* record, bool replay, StaticScratch* kept, bool& found) const;
     /// Raises record.reach to a result that lay inside the face.
     static void noteReach(FaceResult& record, const VertexResult& result);
     /// Static edge e0 -> e1 (moving frame, m its outward normal in the world) against every

@@ -68,7 +68,8 @@ void StaticCollisionManager::setStaticObject(WorldObject* object) {
     scratch.faceCall.assign(shape.faces.size(), 0u);
     scratch.faceResultOf.assign(shape.faces.size(), -1);
     scratch.faceResults.reserve(static_cast<size_t>(octreeRoot->subtreeFaceCount()));
-    scratch.vertexResults.reserve(kVertexResultReserve);
+    scratch.vertexResults.resize(kVertexResultReserve);
+    scratch.vertexResultCount = 0;
     scratch.call = 0;
     for (CollisionPair* pair = pairs; pair != nullptr; pair = pair->nextInManager) {
         if (pair->staticTester != nullptr) {
