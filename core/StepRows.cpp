@@ -19,6 +19,29 @@ RowBatch emptyBatch(int restingEntry, int scratchEntry) {
     return b;
 }
 
+/// Lanes `from` to the last of r as those of `empty`.
+void emptyLanes(RowBatch& r, const RowBatch& empty, int from) {
+    for (int k = from; k < kLaneCount; ++k) {
+        for (int c = 0; c < 3; ++c) {
+            r.linA[c][k] = empty.linA[c][k];
+            r.angA[c][k] = empty.angA[c][k];
+            r.linB[c][k] = empty.linB[c][k];
+            r.angB[c][k] = empty.angB[c][k];
+            r.inertiaAngA[c][k] = empty.inertiaAngA[c][k];
+            r.inertiaAngB[c][k] = empty.inertiaAngB[c][k];
+        }
+        r.mass[k] = empty.mass[k];
+        r.bias[k] = empty.bias[k];
+        r.lower[k] = empty.lower[k];
+        r.upper[k] = empty.upper[k];
+        r.selfJoined[k] = empty.selfJoined[k];
+        r.readA[k] = empty.readA[k];
+        r.readB[k] = empty.readB[k];
+        r.writeA[k] = empty.writeA[k];
+        r.writeB[k] = empty.writeB[k];
+    }
+}
+
 }  // namespace
 
 void StepRows::begin(RigidBody* const* list, int count) {
@@ -53,6 +76,7 @@ int StepRows::indexOf(RigidBody* b) {
     // 1/m is exact when it times m is 1 exactly (a product of two floats is exact in double)
     // and it is a normal float.
     exactInverse[i] = std::isnormal(inverse) && static_cast<double>(inverse) * static_cast<double>(b->mass) == 1.0;
+    dividesByMass[i] = !fixed[i] && !exactInverse[i];
     nextLevel[i] = 0;
     return i;
 }
@@ -64,9 +88,13 @@ int StepRows::batchOfLevel(int level) {
     if (batchCount == kMaxBatches) {
         return -1;
     }
-    static const RowBatch kEmpty = emptyBatch(kRestingEntry, kScratchEntry);
+    // Only what the rows do not write: the lanes left without a row are made empty when the
+    // last row is in (orderByLevel).
     const int n = batchCount++;
-    batches[n] = kEmpty;
+    RowBatch& batch = batches[n];
+    batch.accumulated = Lanes{};
+    batch.anySelfJoined = false;
+    batch.divides = false;
     levelOf[n] = level;
     lanesUsed[n] = 0;
     for (int k = 0; k < kLaneCount; ++k) {
@@ -138,12 +166,18 @@ bool StepRows::add(Constraint& c, int j, const JacobianRow& row, float bias, con
     const bool own = a == b && movesA;
     batch.selfJoined[k] = own ? -1 : 0;
     batch.anySelfJoined = batch.anySelfJoined || own;
-    // A fixed body's share is thrown away, so only the moving ones decide.
-    batch.divides = batch.divides || (movesA && !exactInverse[a]) || (movesB && !exactInverse[b]);
+    batch.divides = batch.divides || dividesByMass[a] || dividesByMass[b];
     return true;
 }
 
 void StepRows::orderByLevel() {
+    // The lanes of every level's last batch that got no row.
+    static const RowBatch kEmpty = emptyBatch(kRestingEntry, kScratchEntry);
+    for (int n = 0; n < batchCount; ++n) {
+        if (lanesUsed[n] < kLaneCount) {
+            emptyLanes(batches[n], kEmpty, lanesUsed[n]);
+        }
+    }
     // Counting sort of the batches by level, the order made kept within a level.
     for (int l = 0; l <= levelCount; ++l) {
         levelStart[l] = 0;

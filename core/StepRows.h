@@ -69,6 +69,9 @@ class StepRows {
     RigidBody* owners[kMaxBodies] = {};        // the body behind each entry of `bodies`
     bool fixed[kMaxBodies] = {};               // the body of each entry refuses impulses
     bool exactInverse[kMaxBodies] = {};        // its inverseMass is 1/mass without rounding
+    // Its rows' batches divide by the masses: it moves (a fixed body's share is thrown away, so
+    // only the moving ones decide) and its inverse is not exact.
+    bool dividesByMass[kMaxBodies] = {};
     int nextLevel[kMaxBodies] = {};            // least level of a body's next row
     int levelCount = 0;                        // levels met this step
     int openBatch[kMaxRows] = {};              // the batch of each level that takes its next row
