@@ -27,9 +27,17 @@ void CollisionPair::resetPair() {
 }
 
 void CollisionPair::dropDeadConstraints() {
+    // A slot's frictions live exactly as long as its contact (see the slots below), so the
+    // contact alone tells whether the slot ends: the frictions are not read, which spares a
+    // cache miss on each of them for every pair in every frame.
     for (int i = 0; i < kMaxContacts; ++i) {
-        if (contacts[i] != nullptr && !contacts[i]->isAlive()) {
-            contacts[i] = nullptr;
+        if (contacts[i] != nullptr) {
+            if (!contacts[i]->isAlive()) {
+                contacts[i] = nullptr;
+                frictions1[i] = nullptr;
+                frictions2[i] = nullptr;
+            }
+            continue;
         }
         if (frictions1[i] != nullptr && !frictions1[i]->isAlive()) {
             frictions1[i] = nullptr;
