@@ -9,6 +9,7 @@
 void CollisionPair::resetPair() {
     touched = 0;
     penetrated = false;
+    lastSlot = 0;
     objectA = nullptr;
     objectB = nullptr;
     nextOfObject = nullptr;

@@ -40,6 +40,7 @@ struct CollisionPair {
     ContactConstraint* contacts[kMaxContacts] = {};     // slot i: one contact
     FrictionConstraint* frictions1[kMaxContacts] = {};  // slot i: first tangent of contact i
     FrictionConstraint* frictions2[kMaxContacts] = {};  // slot i: second tangent of contact i
+    int lastSlot = 0;                                   // slot of the last contact offered (0 to 5)
     bool penetrated = false;                            // found penetrating, not yet separated
     CollisionPair* nextOfObject = nullptr;              // next pair in objectA's pairList
     CollisionPair* nextInManager = nullptr;             // next pair of the owning manager

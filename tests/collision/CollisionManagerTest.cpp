@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <vector>
@@ -181,6 +183,52 @@ TEST(CollisionManager, SeventhContactReplacesTheFarthest) {
     // Every friction constraint learns how many contacts share the weight.
     pair.updateFrictionShares();
     EXPECT_EQ(pair.frictions2[3]->contactCount, CollisionPair::kMaxContacts);
+}
+
+TEST(CollisionManager, OffersMeetEveryContactWhicheverTheLastOfferTook) {
+    // Six contacts at x = 0 .. 5 (contact i in slot 5 - i); the last offer took slot 0 (x = 5).
+    struct Case {
+        const char* name;
+        bool endLast;  // the contact at x = 5 ends before the offer
+        float x;       // the offer
+        int slot;      // slot the offer takes, -1: it matches and adds nothing
+    };
+    const Case cases[] = {
+        {"near the contact last offered", false, 5.05f, -1},
+        {"near another contact", false, 2.05f, -1},
+        {"near none: the farthest goes, not the last offered", false, 8.0f, 5},
+        {"near none: the farthest goes, the last offered", false, -3.0f, 0},
+        {"near the last offered after it ended: its empty slot", true, 5.05f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        WorldObject* a = f.object();
+        WorldObject* b = f.object();
+        f.frame({{a, b}});
+        CollisionPair& pair = *f.manager.pairs;
+        for (int i = 0; i < CollisionPair::kMaxContacts; ++i) {
+            ASSERT_TRUE(f.contactAt(pair, static_cast<float>(i)));
+        }
+        if (c.endLast) {
+            pair.contacts[0]->alive = false;
+            f.frame({{a, b}});
+        }
+        ContactConstraint* before[CollisionPair::kMaxContacts];
+        std::copy(std::begin(pair.contacts), std::end(pair.contacts), before);
+
+        EXPECT_EQ(f.contactAt(pair, c.x), c.slot >= 0);
+        for (int i = 0; i < CollisionPair::kMaxContacts; ++i) {
+            if (i == c.slot) {
+                ASSERT_NE(pair.contacts[i], nullptr);
+                EXPECT_TRUE(near(pair.contacts[i]->geometry().pA, VECTOR(c.x, 0, 0)));
+            } else {
+                EXPECT_EQ(pair.contacts[i], before[i]) << "slot " << i;
+            }
+        }
+        // The same offer again matches what it left.
+        EXPECT_FALSE(f.contactAt(pair, c.x));
+    }
 }
 
 TEST(CollisionManager, TangentsFollowTheNormal) {
