@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -229,6 +230,69 @@ TEST(CollisionManager, OffersMeetEveryContactWhicheverTheLastOfferTook) {
         // The same offer again matches what it left.
         EXPECT_FALSE(f.contactAt(pair, c.x));
     }
+}
+
+// The pair hands its frictions the mappings of its poses and the direction of their gravity,
+// each made once; every friction must still get exactly the load it computes on its own,
+// whichever body supports and whatever gravity it was made under.
+TEST(CollisionManager, SharedFrictionLoadsAreEachFrictionsOwnBitForBit) {
+    Fixture f;
+    WorldObject* a = f.object();
+    WorldObject* b = f.object();
+    a->body->mass = 3.0f;
+    b->body->mass = 0.7f;
+    a->body->newTransform.orientation = QUAT(0.05f, 0.1f, 0.15f, 0.98f);
+    a->body->newTransform.position = VECTOR(0.2f, -0.1f, 0.4f);
+    b->body->newTransform.orientation = QUAT(-0.1f, 0.05f, 0.05f, 0.99f);
+    f.frame({{a, b}});
+    CollisionPair& pair = *f.manager.pairs;
+    struct Offer {
+        float x;
+        VECTOR normalA;
+        VECTOR gravity;
+    };
+    const Offer offers[] = {
+        {0.0f, VECTOR(0, 0.1f, 1), VECTOR(0, 0, -9.8f)},    // A's normal up: A supports
+        {1.0f, VECTOR(0.2f, 0, -1), VECTOR(0, 0, -9.8f)},   // B supports
+        {2.0f, VECTOR(0, 0.1f, 1), VECTOR(0, -9.8f, 0)},    // another gravity, B's normal up
+        {3.0f, VECTOR(0, -1, 0.1f), VECTOR(0, -9.8f, 0)},   // that gravity, A supports
+        {4.0f, VECTOR(0.1f, 0, 1), VECTOR(0, 0, -9.8f)},    // the first gravity again
+    };
+    for (const Offer& o : offers) {
+        f.world->gravity = o.gravity;
+        const VECTOR n = normalise(o.normalA);
+        const VECTOR p(o.x, 0.0f, 0.0f);
+        ASSERT_TRUE(f.manager.addContact(*f.world, pair, p, n, p, -n, 0.6f));
+    }
+    pair.updateFrictionShares();
+
+    int supportedByA = 0;
+    int supportedByB = 0;
+    for (int i = 0; i < CollisionPair::kMaxContacts; ++i) {
+        for (FrictionConstraint* fr : {pair.frictions1[i], pair.frictions2[i]}) {
+            if (fr == nullptr) {
+                continue;
+            }
+            SCOPED_TRACE(i);
+            const float shared = fr->bound;
+            const bool sharedSupportIsA = fr->supportIsA;
+            EXPECT_EQ(fr->contactCount, 5);
+            fr->setContactCount(5);
+            EXPECT_EQ(std::memcmp(&shared, &fr->bound, sizeof(float)), 0) << shared << " vs " << fr->bound;
+            EXPECT_EQ(sharedSupportIsA, fr->supportIsA);
+            // And it is the share of the weight the documented way: (load / count) g cos^2(theta),
+            // theta between gravity and the supporting body's normal, which faces up.
+            const FrictionConstraint::Geometry g = fr->geometry();
+            const float cosTheta = -dot(fr->supportIsA ? g.nA : g.nB, normalise(fr->gravity));
+            EXPECT_GT(cosTheta, 0.0f);
+            const float load = fr->supportIsA ? b->body->mass : a->body->mass;
+            EXPECT_NEAR(fr->bound, load / 5.0f * length(fr->gravity) * cosTheta * cosTheta, 1e-4f);
+            (fr->supportIsA ? supportedByA : supportedByB) += 1;
+        }
+    }
+    // Both sides of the load's computation were taken.
+    EXPECT_GT(supportedByA, 0);
+    EXPECT_GT(supportedByB, 0);
 }
 
 TEST(CollisionManager, TangentsFollowTheNormal) {
