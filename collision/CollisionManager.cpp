@@ -161,8 +161,18 @@ void CollisionManager::updateAll(DebugDraw* renderer, World& world, float dt, bo
 
 bool CollisionManager::addContact(World& world, CollisionPair& pair, const VECTOR& pointA, const VECTOR& normalA,
                                   const VECTOR& pointB, const VECTOR& normalB, float restitution) {
-    // The last empty slot when there is one, otherwise the contact farthest from the new one
-    // (the first of equal ones); a contact that matches an existing one adds nothing.
+    // A contact that matches an existing one adds nothing. Whether one matches does not depend
+    // on the order the slots are tried in, and a pair offers much the same point frame after
+    // frame: the slot of its last offer is tried first, and mostly ends the search there.
+    const int last = pair.lastSlot;
+    const ContactConstraint* lastContact = pair.contacts[last];
+    const float lastScore =
+        lastContact != nullptr ? lastContact->matchDistance(pointA, normalA, pointB, normalB) : kEmptySlotScore;
+    if (lastScore == 0.0f) {
+        return false;
+    }
+    // Otherwise the last empty slot when there is one, or else the contact farthest from the
+    // new one (the first of equal ones); the slot tried first keeps its score.
     float best = 0.0f;
     int chosen = -1;
     for (int i = 0; i < CollisionPair::kMaxContacts; ++i) {
@@ -171,8 +181,9 @@ bool CollisionManager::addContact(World& world, CollisionPair& pair, const VECTO
             chosen = i;
             continue;
         }
-        float m = pair.contacts[i]->matchDistance(pointA, normalA, pointB, normalB);
+        float m = i == last ? lastScore : pair.contacts[i]->matchDistance(pointA, normalA, pointB, normalB);
         if (m == 0.0f) {
+            pair.lastSlot = i;
             return false;
         }
         if (m > best) {
@@ -213,6 +224,7 @@ bool CollisionManager::addContact(World& world, CollisionPair& pair, const VECTO
     VECTOR t2B = cross(t1B, normalB);
     friction2->init(*contact, t2A, t2B, kFriction, world.gravity);
 
+    pair.lastSlot = chosen;
     world.addConstraint(contact);
     if (pair.contacts[chosen] != nullptr) {
         pair.contacts[chosen]->alive = false;

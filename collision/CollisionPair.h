@@ -2,6 +2,12 @@
 // other. It lives as long as the broad phase confirms it every frame, carries the pair's
 // tester (which keeps its search state from frame to frame) and up to six contacts, each a
 // contact constraint with two friction constraints at the same slot position.
+//
+// The three constraints of a slot are made together (CollisionManager::addContact) and live
+// together: the frictions hang on the slot's contact as their parent, so they end when it
+// ends, and their own end comes only when the slot is replaced or the pair reset, both of
+// which end the contact too (a replaced slot no longer names them). A slot thus holds a live
+// contact with two live frictions, or three ended constraints, or nothing.
 #pragma once
 
 class ContactConstraint;
@@ -34,6 +40,7 @@ struct CollisionPair {
     ContactConstraint* contacts[kMaxContacts] = {};     // slot i: one contact
     FrictionConstraint* frictions1[kMaxContacts] = {};  // slot i: first tangent of contact i
     FrictionConstraint* frictions2[kMaxContacts] = {};  // slot i: second tangent of contact i
+    int lastSlot = 0;                                   // slot of the last contact offered (0 to 5)
     bool penetrated = false;                            // found penetrating, not yet separated
     CollisionPair* nextOfObject = nullptr;              // next pair in objectA's pairList
     CollisionPair* nextInManager = nullptr;             // next pair of the owning manager

@@ -59,10 +59,12 @@ FrictionConstraint::Geometry FrictionConstraint::geometry() const {
 }
 
 void FrictionConstraint::setContactCount(int count) {
-    setContactCount(count, WorldMapping(bodyA->newTransform), WorldMapping(bodyB->newTransform));
+    std::optional<WorldMapping> poseB;
+    setContactCount(count, WorldMapping(bodyA->newTransform), poseB, normalise(gravity));
 }
 
-void FrictionConstraint::setContactCount(int count, const WorldMapping& poseA, const WorldMapping& poseB) {
+void FrictionConstraint::setContactCount(int count, const WorldMapping& poseA, std::optional<WorldMapping>& poseB,
+                                         const VECTOR& down) {
     contactCount = count;
     // No contacts to share the weight among: nothing to bound, so the row stays out.
     if (count < 1) {
@@ -74,7 +76,6 @@ void FrictionConstraint::setContactCount(int count, const WorldMapping& poseA, c
     // Only the normals of the geometry are needed, B's only when A does not support; this
     // runs for every friction of a pair whenever the pair offers a contact, in every frame.
     const VECTOR nA = poseA.toWorldDirection(normalA);
-    VECTOR down = normalise(gravity);
     // The supporting body is the one whose outward normal faces against gravity; the load is
     // the other body's weight. h = cos(theta) and -(gravity . n) = g cos(theta).
     float h = -dot(down, nA);
@@ -85,7 +86,10 @@ void FrictionConstraint::setContactCount(int count, const WorldMapping& poseA, c
         n = nA;
         load = bodyB->mass;
     } else {
-        const VECTOR nB = poseB.toWorldDirection(normalB);
+        if (!poseB) {
+            poseB.emplace(bodyB->newTransform);
+        }
+        const VECTOR nB = poseB->toWorldDirection(normalB);
         n = nB;
         h = -dot(down, nB);
         load = bodyA->mass;

@@ -8,6 +8,8 @@
 // gives J.v = t.(velocity of B's point - velocity of A's point), the sliding speed along t.
 #pragma once
 
+#include <optional>
+
 #include "core/Constraint.h"
 #include "core/Transform.h"
 #include "core/Vector.h"
@@ -42,9 +44,11 @@ class FrictionConstraint final : public Constraint {
     /// faces up supports, and bound = (load / count) g cos^2(theta) for a vertical gravity
     /// g at angle theta from that normal. A count below 1 leaves the constraint unloaded.
     void setContactCount(int count);
-    /// setContactCount with the mappings of bodyA's and bodyB's predicted poses given, as a
-    /// pair's frictions all share them.
-    void setContactCount(int count, const WorldMapping& poseA, const WorldMapping& poseB);
+    /// setContactCount with what the frictions of one pair share: poseA maps bodyA's predicted
+    /// pose, poseB bodyB's once made (here, when B first turns out to support: A supports
+    /// mostly), and down = normalise(gravity) for their common gravity.
+    void setContactCount(int count, const WorldMapping& poseA, std::optional<WorldMapping>& poseB,
+                         const VECTOR& down);
     /// The load setContactCount gave `twin`, another friction on the same contact with the same
     /// gravity: its inputs are this one's, so is its result.
     void copyLoadOf(const FrictionConstraint& twin);

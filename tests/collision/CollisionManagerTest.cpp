@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <vector>
@@ -181,6 +184,115 @@ TEST(CollisionManager, SeventhContactReplacesTheFarthest) {
     // Every friction constraint learns how many contacts share the weight.
     pair.updateFrictionShares();
     EXPECT_EQ(pair.frictions2[3]->contactCount, CollisionPair::kMaxContacts);
+}
+
+TEST(CollisionManager, OffersMeetEveryContactWhicheverTheLastOfferTook) {
+    // Six contacts at x = 0 .. 5 (contact i in slot 5 - i); the last offer took slot 0 (x = 5).
+    struct Case {
+        const char* name;
+        bool endLast;  // the contact at x = 5 ends before the offer
+        float x;       // the offer
+        int slot;      // slot the offer takes, -1: it matches and adds nothing
+    };
+    const Case cases[] = {
+        {"near the contact last offered", false, 5.05f, -1},
+        {"near another contact", false, 2.05f, -1},
+        {"near none: the farthest goes, not the last offered", false, 8.0f, 5},
+        {"near none: the farthest goes, the last offered", false, -3.0f, 0},
+        {"near the last offered after it ended: its empty slot", true, 5.05f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        WorldObject* a = f.object();
+        WorldObject* b = f.object();
+        f.frame({{a, b}});
+        CollisionPair& pair = *f.manager.pairs;
+        for (int i = 0; i < CollisionPair::kMaxContacts; ++i) {
+            ASSERT_TRUE(f.contactAt(pair, static_cast<float>(i)));
+        }
+        if (c.endLast) {
+            pair.contacts[0]->alive = false;
+            f.frame({{a, b}});
+        }
+        ContactConstraint* before[CollisionPair::kMaxContacts];
+        std::copy(std::begin(pair.contacts), std::end(pair.contacts), before);
+
+        EXPECT_EQ(f.contactAt(pair, c.x), c.slot >= 0);
+        for (int i = 0; i < CollisionPair::kMaxContacts; ++i) {
+            if (i == c.slot) {
+                ASSERT_NE(pair.contacts[i], nullptr);
+                EXPECT_TRUE(near(pair.contacts[i]->geometry().pA, VECTOR(c.x, 0, 0)));
+            } else {
+                EXPECT_EQ(pair.contacts[i], before[i]) << "slot " << i;
+            }
+        }
+        // The same offer again matches what it left.
+        EXPECT_FALSE(f.contactAt(pair, c.x));
+    }
+}
+
+// The pair hands its frictions the mappings of its poses and the direction of their gravity,
+// each made once; every friction must still get exactly the load it computes on its own,
+// whichever body supports and whatever gravity it was made under.
+TEST(CollisionManager, SharedFrictionLoadsAreEachFrictionsOwnBitForBit) {
+    Fixture f;
+    WorldObject* a = f.object();
+    WorldObject* b = f.object();
+    a->body->mass = 3.0f;
+    b->body->mass = 0.7f;
+    a->body->newTransform.orientation = QUAT(0.05f, 0.1f, 0.15f, 0.98f);
+    a->body->newTransform.position = VECTOR(0.2f, -0.1f, 0.4f);
+    b->body->newTransform.orientation = QUAT(-0.1f, 0.05f, 0.05f, 0.99f);
+    f.frame({{a, b}});
+    CollisionPair& pair = *f.manager.pairs;
+    struct Offer {
+        float x;
+        VECTOR normalA;
+        VECTOR gravity;
+    };
+    const Offer offers[] = {
+        {0.0f, VECTOR(0, 0.1f, 1), VECTOR(0, 0, -9.8f)},    // A's normal up: A supports
+        {1.0f, VECTOR(0.2f, 0, -1), VECTOR(0, 0, -9.8f)},   // B supports
+        {2.0f, VECTOR(0, 0.1f, 1), VECTOR(0, -9.8f, 0)},    // another gravity, B's normal up
+        {3.0f, VECTOR(0, -1, 0.1f), VECTOR(0, -9.8f, 0)},   // that gravity, A supports
+        {4.0f, VECTOR(0.1f, 0, 1), VECTOR(0, 0, -9.8f)},    // the first gravity again
+    };
+    for (const Offer& o : offers) {
+        f.world->gravity = o.gravity;
+        const VECTOR n = normalise(o.normalA);
+        const VECTOR p(o.x, 0.0f, 0.0f);
+        ASSERT_TRUE(f.manager.addContact(*f.world, pair, p, n, p, -n, 0.6f));
+    }
+    pair.updateFrictionShares();
+
+    int supportedByA = 0;
+    int supportedByB = 0;
+    for (int i = 0; i < CollisionPair::kMaxContacts; ++i) {
+        for (FrictionConstraint* fr : {pair.frictions1[i], pair.frictions2[i]}) {
+            if (fr == nullptr) {
+                continue;
+            }
+            SCOPED_TRACE(i);
+            const float shared = fr->bound;
+            const bool sharedSupportIsA = fr->supportIsA;
+            EXPECT_EQ(fr->contactCount, 5);
+            fr->setContactCount(5);
+            EXPECT_EQ(std::memcmp(&shared, &fr->bound, sizeof(float)), 0) << shared << " vs " << fr->bound;
+            EXPECT_EQ(sharedSupportIsA, fr->supportIsA);
+            // And it is the share of the weight the documented way: (load / count) g cos^2(theta),
+            // theta between gravity and the supporting body's normal, which faces up.
+            const FrictionConstraint::Geometry g = fr->geometry();
+            const float cosTheta = -dot(fr->supportIsA ? g.nA : g.nB, normalise(fr->gravity));
+            EXPECT_GT(cosTheta, 0.0f);
+            const float load = fr->supportIsA ? b->body->mass : a->body->mass;
+            EXPECT_NEAR(fr->bound, load / 5.0f * length(fr->gravity) * cosTheta * cosTheta, 1e-4f);
+            (fr->supportIsA ? supportedByA : supportedByB) += 1;
+        }
+    }
+    // Both sides of the load's computation were taken.
+    EXPECT_GT(supportedByA, 0);
+    EXPECT_GT(supportedByB, 0);
 }
 
 TEST(CollisionManager, TangentsFollowTheNormal) {
