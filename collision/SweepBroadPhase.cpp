@@ -24,6 +24,9 @@ constexpr uint32_t kIdSpread = 16808;
 
 float component(const VECTOR& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
 
+/// The object of a sorted endpoint: its number is the low half, 2 * object (+ 1 for the maximum).
+int objectOf(uint64_t endpoint) { return static_cast<int>(static_cast<uint32_t>(endpoint) >> 1); }
+
 }  // namespace
 
 SweepBroadPhase::SweepBroadPhase(int objectLimit, int entryLimit)
@@ -117,6 +120,17 @@ void SweepBroadPhase::collect(std::span<WorldObject* const> objects) {
             swept[sweptCount++] = o;
         }
     }
+    // The keys of every endpoint first, so that each axis's sort reads them from one array.
+    for (int i = 0; i < sweptCount; ++i) {
+        const VECTOR& lo = swept[i]->aabbMin;
+        const VECTOR& hi = swept[i]->aabbMax;
+        endpointKey[0][2 * i] = sortableKey(lo.x);
+        endpointKey[0][2 * i + 1] = sortableKey(hi.x);
+        endpointKey[1][2 * i] = sortableKey(lo.y);
+        endpointKey[1][2 * i + 1] = sortableKey(hi.y);
+        endpointKey[2][2 * i] = sortableKey(lo.z);
+        endpointKey[2][2 * i + 1] = sortableKey(hi.z);
+    }
     for (int axis = 0; axis < kAxisCount; ++axis) {
         sortAxis(axis);
     }
@@ -145,7 +159,7 @@ void SweepBroadPhase::sweepPairs() {
     // Entry i of the table would be the i-th pair met: the first entryLimit pairs count.
     int unmet = entryLimit;
     for (int i = 0; i < endpointCount; ++i) {
-        const int o = order[0][i];
+        const int o = objectOf(sorted[0][i]);
         if (slot[o] != kNotOpened) {
             closeInterval(o);
             continue;
@@ -214,38 +228,49 @@ void SweepBroadPhase::countEntries() {
 
 void SweepBroadPhase::sortAxis(int axis) {
     endpointCount = 2 * sweptCount;
-    for (int i = 0; i < sweptCount; ++i) {
-        sortKey[2 * i] = static_cast<uint64_t>(sortableKey(component(swept[i]->aabbMin, axis))) << 32 | (2u * i);
-        sortKey[2 * i + 1] = static_cast<uint64_t>(sortableKey(component(swept[i]->aabbMax, axis))) << 32 | (2u * i + 1);
+    uint64_t* s = sorted[axis];
+    // The last frame's order is a permutation of the same numbers when the count is the same:
+    // its endpoints take this frame's keys where they stand.
+    bool resorted = false;
+    if (sortedCount[axis] == endpointCount) {
+        const uint32_t* key = endpointKey[axis];
+        for (int i = 0; i < endpointCount; ++i) {
+            const uint32_t e = static_cast<uint32_t>(s[i]);
+            s[i] = static_cast<uint64_t>(key[e]) << 32 | e;
+        }
+        resorted = resortAxis(axis);
     }
-    // The last frame's order is a permutation of the same numbers when the count is the same.
-    if (sortedCount[axis] != endpointCount || !resortAxis(axis)) {
+    if (!resorted) {
+        int number[kMaxEndpoints];
         for (int i = 0; i < sweptCount; ++i) {
             keys[2 * i] = component(swept[i]->aabbMin, axis);
             keys[2 * i + 1] = component(swept[i]->aabbMax, axis);
         }
         for (int e = 0; e < endpointCount; ++e) {
-            endpointOrder[axis][e] = e;
+            number[e] = e;
         }
-        sortEndpoints(keys, endpointOrder[axis], endpointCount);
+        sortEndpoints(keys, number, endpointCount);
+        for (int i = 0; i < endpointCount; ++i) {
+            s[i] = static_cast<uint64_t>(sortableKey(keys[i])) << 32 | static_cast<uint32_t>(number[i]);
+        }
         sortedCount[axis] = endpointCount;
-    }
-    for (int i = 0; i < endpointCount; ++i) {
-        order[axis][i] = endpointOrder[axis][i] >> 1;
     }
 }
 
 bool SweepBroadPhase::resortAxis(int axis) {
-    int* sorted = endpointOrder[axis];
+    uint64_t* s = sorted[axis];
     int moves = kMaxMovesPerEndpoint * endpointCount;
     for (int i = 1; i < endpointCount; ++i) {
-        const int e = sorted[i];
-        const uint64_t k = sortKey[e];
-        int j = i;
-        for (; j > 0 && k < sortKey[sorted[j - 1]]; --j) {
-            sorted[j] = sorted[j - 1];
+        const uint64_t k = s[i];
+        if (!(k < s[i - 1])) {
+            continue;
         }
-        sorted[j] = e;
+        int j = i;
+        do {
+            s[j] = s[j - 1];
+            --j;
+        } while (j > 0 && k < s[j - 1]);
+        s[j] = k;
         moves -= i - j;
         if (moves < 0) {
             return false;
@@ -261,7 +286,7 @@ void SweepBroadPhase::sweep(int axis, Visit&& visit) {
     }
     openCount = 0;
     for (int i = 0; i < endpointCount; ++i) {
-        const int oi = order[axis][i];
+        const int oi = objectOf(sorted[axis][i]);
         if (slot[oi] != kNotOpened) {
             closeInterval(oi);
             continue;
@@ -290,16 +315,15 @@ void SweepBroadPhase::closeInterval(int oi) {
 }
 
 void SweepBroadPhase::rankEndpoints(int axis) {
-    for (int i = 0; i < sweptCount; ++i) {
-        opened[axis][i] = -1;
-    }
+    // The first of an object's endpoints in the order is the one of the lower place (the
+    // box's minimum, unless the box is inside out).
+    int place[kMaxEndpoints];
     for (int i = 0; i < endpointCount; ++i) {
-        const int oi = order[axis][i];
-        if (opened[axis][oi] < 0) {
-            opened[axis][oi] = i;
-        } else {
-            closed[axis][oi] = i;
-        }
+        place[static_cast<uint32_t>(sorted[axis][i])] = i;
+    }
+    for (int i = 0; i < sweptCount; ++i) {
+        opened[axis][i] = std::min(place[2 * i], place[2 * i + 1]);
+        closed[axis][i] = std::max(place[2 * i], place[2 * i + 1]);
     }
 }
 

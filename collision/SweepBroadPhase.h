@@ -134,16 +134,16 @@ public:
     int entryCount = 0;  // entries made in the current frame (0 between frames and until findEntry makes them)
 
 private:
-    /// Sorts the endpoints of the swept objects on axis into order[axis] (object numbers).
-    /// The order is that of the radix sort: by key, equal keys in the order of the endpoints'
-    /// numbers (2 * object, + 1 for the box's maximum). That is a total order, so any sort by
-    /// (key, number) gives it; the boxes move little from one frame to the next, so an
-    /// insertion sort of the last frame's order reaches it in a few moves per endpoint.
+    /// Sorts the endpoints of the swept objects on axis into sorted[axis]. The order is that
+    /// of the radix sort: by key, equal keys in the order of the endpoints' numbers (2 *
+    /// object, + 1 for the box's maximum). That is a total order, so any sort by (key, number)
+    /// gives it; the boxes move little from one frame to the next, so an insertion sort of the
+    /// last frame's order reaches it in a few moves per endpoint.
     void sortAxis(int axis);
-    /// Insertion sort of endpointOrder[axis] by (key, number); false, with the order left a
-    /// permutation, when it takes more than kMaxMovesPerEndpoint moves per endpoint.
+    /// Insertion sort of sorted[axis]; false, with the order left a permutation, when it
+    /// takes more than kMaxMovesPerEndpoint moves per endpoint.
     bool resortAxis(int axis);
-    /// The sweep over order[axis]: visit(o, a) for every object o at its first endpoint and
+    /// The sweep over sorted[axis]: visit(o, a) for every object o at its first endpoint and
     /// every interval a open then, in the open list's order. An interval closing gives its
     /// place in the list to the last one.
     template <typename Visit>
@@ -159,7 +159,7 @@ private:
     void countEntries();
     /// Counts one more axis for the objects swept[o] and swept[a].
     void countOverlap(int o, int a);
-    /// The places of each object's first and second endpoint in order[axis].
+    /// The places of each object's first and second endpoint in sorted[axis].
     void rankEndpoints(int axis);
     /// 1 when the intervals of o and a overlap in the sweep of axis, else 0.
     int overlapsOn(int axis, int o, int a) const;
@@ -180,16 +180,16 @@ private:
     int objectLimit;                     // objects taken into a sweep
     int entryLimit;                      // entries counted per frame
     int endpointCount = 0;               // endpoints per axis in this frame
-    float keys[kMaxEndpoints];           // sorted endpoint keys of the axis being sorted
-    int order[kAxisCount][kMaxEndpoints];  // each axis's endpoints in sorted order: their objects
+    float keys[kMaxEndpoints];           // endpoint keys of the axis the radix sort sorts
     /// Moves the insertion sort may take before the radix sort starts over, about the radix
     /// sort's cost (moves per endpoint).
     static constexpr int kMaxMovesPerEndpoint = 8;
-    uint64_t sortKey[kMaxEndpoints];                // (key << 32) | number of each endpoint, on the axis being sorted
-    int endpointOrder[kAxisCount][kMaxEndpoints];  // each axis's endpoints in sorted order: their numbers
-    int sortedCount[kAxisCount] = {};              // endpoints in endpointOrder[axis], 0 before the first sort
-    int opened[kAxisCount][kMaxObjects];   // place in order[axis] of each object's first endpoint
-    int closed[kAxisCount][kMaxObjects];   // place in order[axis] of each object's second endpoint
+    uint32_t endpointKey[kAxisCount][kMaxEndpoints];  // sortableKey of each endpoint, by number
+    // The key beside the number, so that the sort compares without looking anything up.
+    uint64_t sorted[kAxisCount][kMaxEndpoints];  // each axis's endpoints in order: (key << 32) | number
+    int sortedCount[kAxisCount] = {};            // endpoints in sorted[axis], 0 before the first sort
+    int opened[kAxisCount][kMaxObjects];   // place in sorted[axis] of each object's first endpoint
+    int closed[kAxisCount][kMaxObjects];   // place in sorted[axis] of each object's second endpoint
     int open[kMaxOpen];                  // intervals open in the current sweep (indices into swept)
     int openCount = 0;
     int slot[kMaxObjects];               // place in open of each object while open, -1 once closed
