@@ -45,6 +45,10 @@ void WorldObject::buildShape(bool isDynamic) {
     shape.buildFromMeshes(meshes, isDynamic);
 }
 
+// Every function on Corners is inlined into updateBounds, so no vector crosses a call and the
+// warning about how calls would pass eight-float vectors without AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace {
 
 /// One float per corner of a box. Lane l holds corner c = l with its three bits reversed
@@ -63,16 +67,16 @@ template <int... I>
 }
 
 /// The lanes of a corner component by the lane bit that picks it: lo where the bit is clear.
-Corners byLaneBit2(float lo, float hi) { return Corners{lo, lo, lo, lo, hi, hi, hi, hi}; }
-Corners byLaneBit1(float lo, float hi) { return Corners{lo, lo, hi, hi, lo, lo, hi, hi}; }
-Corners byLaneBit0(float lo, float hi) { return Corners{lo, hi, lo, hi, lo, hi, lo, hi}; }
+[[gnu::always_inline]] inline Corners byLaneBit2(float lo, float hi) { return Corners{lo, lo, lo, lo, hi, hi, hi, hi}; }
+[[gnu::always_inline]] inline Corners byLaneBit1(float lo, float hi) { return Corners{lo, lo, hi, hi, lo, lo, hi, hi}; }
+[[gnu::always_inline]] inline Corners byLaneBit0(float lo, float hi) { return Corners{lo, hi, lo, hi, lo, hi, lo, hi}; }
 
-Corners splat(float f) { return Corners{f, f, f, f, f, f, f, f}; }
+[[gnu::always_inline]] inline Corners splat(float f) { return Corners{f, f, f, f, f, f, f, f}; }
 
 /// b where b < a, else a: std::min(a, b) lane by lane (a NaN b gives a).
-Corners lesser(const Corners& a, const Corners& b) { return b < a ? b : a; }
+[[gnu::always_inline]] inline Corners lesser(const Corners& a, const Corners& b) { return b < a ? b : a; }
 /// b where a < b, else a: std::max(a, b) lane by lane.
-Corners greater(const Corners& a, const Corners& b) { return a < b ? b : a; }
+[[gnu::always_inline]] inline Corners greater(const Corners& a, const Corners& b) { return a < b ? b : a; }
 
 /// What lo = std::min(lo, c) over the corners in order, from lo = start, leaves. That loop
 /// keeps the first corner of the least value, skipping NaNs (a NaN is never less): the same
@@ -80,14 +84,14 @@ Corners greater(const Corners& a, const Corners& b) { return a < b ? b : a; }
 /// runs of corners, the earlier unless the later is less. Keeping the earlier of equal
 /// values (only -0 and +0 differ in bits) does not depend on how the runs are grouped, so
 /// the halving gives the loop's answer bit for bit.
-float least(const Corners& c, float start) {
+[[gnu::always_inline]] inline float least(const Corners& c, float start) {
     const Corners s = lesser(splat(start), c);
     const Corners h = lesser(s, shuffle<4, 5, 6, 7, 4, 5, 6, 7>(s));
     const Corners q = lesser(h, shuffle<2, 3, 2, 3, 2, 3, 2, 3>(h));
     return lesser(q, shuffle<1, 1, 1, 1, 1, 1, 1, 1>(q))[0];
 }
 /// The same for hi = std::max(hi, c), from hi = start.
-float most(const Corners& c, float start) {
+[[gnu::always_inline]] inline float most(const Corners& c, float start) {
     const Corners s = greater(splat(start), c);
     const Corners h = greater(s, shuffle<4, 5, 6, 7, 4, 5, 6, 7>(s));
     const Corners q = greater(h, shuffle<2, 3, 2, 3, 2, 3, 2, 3>(h));
