@@ -96,7 +96,7 @@ public:
                     touch(swept[ai], swept[oi]);
                 }
             }
-            firstFull[h] = kUnseen;
+            firstFull[h] = -1;
         }
         bucketOrderCount = 0;
         fullCount = 0;
@@ -140,18 +140,23 @@ private:
     /// gives it; the boxes move little from one frame to the next, so an insertion sort of the
     /// last frame's order reaches it in a few moves per endpoint.
     void sortAxis(int axis);
-    /// Insertion sort of sorted[axis]; false, with the order left a permutation, when it
-    /// takes more than kMaxMovesPerEndpoint moves per endpoint.
+    /// Gives the endpoints of sorted[axis] this frame's keys and sorts them by insertion;
+    /// false, with the numbers left a permutation, when it takes more than
+    /// kMaxMovesPerEndpoint moves per endpoint.
     bool resortAxis(int axis);
     /// The sweep over sorted[axis]: visit(o, a) for every object o at its first endpoint and
     /// every interval a open then, in the open list's order. An interval closing gives its
     /// place in the list to the last one.
     template <typename Visit>
     void sweep(int axis, Visit&& visit);
+    /// The first endpoint of o in a sweep: o joins the open intervals, at the end.
+    void openInterval(int o);
     /// The second endpoint of o in a sweep: the last open interval takes o's place in open.
     void closeInterval(int o);
     /// The x sweep without a table: each bucket's first pair and the pairs on three axes.
     void sweepPairs();
+    /// Appends the pair of o and a (indices into swept) to the list of bucket h.
+    void addFullPair(int o, int a, int h);
     /// Makes the table of the last collect, if sweepPairs stood in for it, and the entries
     /// of its y and z sweeps.
     void makeTable();
@@ -188,9 +193,18 @@ private:
     // The key beside the number, so that the sort compares without looking anything up.
     uint64_t sorted[kAxisCount][kMaxEndpoints];  // each axis's endpoints in order: (key << 32) | number
     int sortedCount[kAxisCount] = {};            // endpoints in sorted[axis], 0 before the first sort
-    int opened[kAxisCount][kMaxObjects];   // place in sorted[axis] of each object's first endpoint
-    int closed[kAxisCount][kMaxObjects];   // place in sorted[axis] of each object's second endpoint
+    static_assert(kMaxEndpoints <= INT16_MAX, "an endpoint's place fits 16 bits");
+    int16_t opened[kAxisCount][kMaxObjects];  // place in sorted[axis] of each object's first endpoint (y and z)
+    int16_t closed[kAxisCount][kMaxObjects];  // place in sorted[axis] of each object's second endpoint (y and z)
     int open[kMaxOpen];                  // intervals open in the current sweep (indices into swept)
+    // Beside each open interval, what the x sweep compares, in lanes (sweepPairs reads whole
+    // groups of sixteen, the lanes past the open ones masked).
+    static_assert(kMaxOpen % 16 == 0, "the lanes of a group lie within the arrays");
+    uint8_t openHash[kMaxOpen] = {};  // hash byte of the open interval's object
+    int16_t openedY[kMaxOpen] = {};   // its places on y and z (opened, closed)
+    int16_t closedY[kMaxOpen] = {};
+    int16_t openedZ[kMaxOpen] = {};
+    int16_t closedZ[kMaxOpen] = {};
     int openCount = 0;
     int slot[kMaxObjects];               // place in open of each object while open, -1 once closed
     static constexpr int kNotOpened = -2;  // slot before the object's first endpoint
@@ -215,9 +229,8 @@ private:
 
     // What sweepPairs keeps instead of the table, by hash byte (bucket / kBucketStride).
     static constexpr int kHashCount = kBucketCount / kBucketStride + 1;
-    static constexpr int kUnseen = -2;  // firstFull of a bucket without a pair this frame
     uint8_t hash[kMaxObjects];          // hash byte of each swept object
-    int firstFull[kHashCount];          // first pair on three axes of the bucket, -1 none, kUnseen
+    int firstFull[kHashCount];          // first pair on three axes of the bucket, -1 none
     int lastFull[kHashCount];           // last pair on three axes of the bucket, while firstFull >= 0
     int bucketOrder[kHashCount];        // hash bytes in the order of their buckets' first pair
     int bucketOrderCount = 0;           // 0 between frames
