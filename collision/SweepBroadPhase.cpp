@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
 
 #include "geometry/WorldObject.h"
 
@@ -21,14 +26,70 @@ constexpr uint32_t kHashMask = 0xFF;
 /// in memory, when pairs were hashed by address: the chains, and so the order in which pairs are
 /// reported and every result that follows from it, stay those of the scenes recorded then.
 constexpr uint32_t kIdSpread = 16808;
+/// kIdSpread is a multiple of 8, so every hash byte is, and so is the or of two: a bucket is
+/// one of 32 classes, hash >> kClassShift, and a set of them fits one 32-bit word.
+constexpr int kClassShift = 3;
+constexpr int kClassCount = 32;
+static_assert(kIdSpread % (1u << kClassShift) == 0 && (kHashMask >> kClassShift) < kClassCount,
+              "the hash classes fit a 32-bit set");
+
+/// {v | c : v in set}, for a set of classes and a class c. Or-ing bit b into every member keeps
+/// the members that have it and moves each other one, p, to p + 2^b: a shift of those bits.
+uint32_t orEach(uint32_t set, int c) {
+    constexpr uint32_t kWithBit[5] = {0xAAAAAAAAu, 0xCCCCCCCCu, 0xF0F0F0F0u, 0xFF00FF00u, 0xFFFF0000u};
+    for (int b = 0; b < 5; ++b) {
+        if ((c >> b) & 1) {
+            set = (set & kWithBit[b]) | ((set & ~kWithBit[b]) << (1 << b));
+        }
+    }
+    return set;
+}
+
+// Every function on Places is inlined into sweepPairs, so no vector crosses a call and the
+// warning about how calls would pass 32-byte vectors without AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+/// Sixteen endpoint places, one per lane: the open intervals' y and z places, sixteen at a time.
+using Places = int16_t __attribute__((vector_size(32)));
+constexpr int kPlaceLanes = 16;
+
+[[gnu::always_inline]] inline Places loadPlaces(const int16_t* p) {
+    Places r;
+    std::memcpy(&r, p, sizeof r);
+    return r;
+}
+[[gnu::always_inline]] inline Places splatPlace(int v) {
+    const auto p = static_cast<int16_t>(v);
+    return Places{p, p, p, p, p, p, p, p, p, p, p, p, p, p, p, p};
+}
+/// The lanes of a comparison's result that are true: bit 2l for lane l.
+[[gnu::always_inline]] inline uint32_t laneBits(const Places& m) {
+#if defined(__AVX2__)
+    return static_cast<uint32_t>(_mm256_movemask_epi8(std::bit_cast<__m256i>(m))) & 0x55555555u;
+#else
+    using Words = uint64_t __attribute__((vector_size(32)));
+    const Words w = std::bit_cast<Words>(m);
+    if (((w[0] | w[1]) | (w[2] | w[3])) == 0) {
+        return 0;
+    }
+    uint32_t bits = 0;
+    for (int l = 0; l < kPlaceLanes; ++l) {
+        bits |= m[l] != 0 ? 1u << (2 * l) : 0u;
+    }
+    return bits;
+#endif
+}
 
 float component(const VECTOR& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
+
+/// The object of a sorted endpoint: its number is the low half, 2 * object (+ 1 for the maximum).
+int objectOf(uint64_t endpoint) { return static_cast<int>(static_cast<uint32_t>(endpoint) >> 1); }
 
 }  // namespace
 
 SweepBroadPhase::SweepBroadPhase(int objectLimit, int entryLimit)
     : objectLimit(std::clamp(objectLimit, 0, kMaxObjects)), entryLimit(std::clamp(entryLimit, 0, kEntryCapacity)) {
-    std::fill(firstFull, firstFull + kHashCount, kUnseen);
+    std::fill(firstFull, firstFull + kHashCount, -1);
 }
 
 uint32_t SweepBroadPhase::sortableKey(float f) {
@@ -117,6 +178,18 @@ void SweepBroadPhase::collect(std::span<WorldObject* const> objects) {
             swept[sweptCount++] = o;
         }
     }
+
+    // The keys of every endpoint first, so that each axis's sort reads them from one array.
+    for (int i = 0; i < sweptCount; ++i) {
+        const VECTOR& lo = swept[i]->aabbMin;
+        const VECTOR& hi = swept[i]->aabbMax;
+        endpointKey[0][2 * i] = sortableKey(lo.x);
+        endpointKey[0][2 * i + 1] = sortableKey(hi.x);
+        endpointKey[1][2 * i] = sortableKey(lo.y);
+        endpointKey[1][2 * i + 1] = sortableKey(hi.y);
+        endpointKey[2][2 * i] = sortableKey(lo.z);
+        endpointKey[2][2 * i + 1] = sortableKey(hi.z);
+    }
     for (int axis = 0; axis < kAxisCount; ++axis) {
         sortAxis(axis);
     }
@@ -136,53 +209,82 @@ void SweepBroadPhase::collect(std::span<WorldObject* const> objects) {
 }
 
 void SweepBroadPhase::sweepPairs() {
-    // The sweep of x (as sweep() makes it), with the visit written out: an object's own
-    // places are read once for all the intervals open when it opens.
+    // The sweep of x (as sweep() makes it), with the visit written out in two passes over
+    // the intervals open when an object opens: the buckets' first pairs, then the pairs on y
+    // and z too. Each pass meets the pairs in the sweep's order, so the buckets come in the
+    // order of their first pair and each bucket's list in the order met.
     for (int i = 0; i < sweptCount; ++i) {
         slot[i] = kNotOpened;
     }
     openCount = 0;
+    // The buckets met so far, and the hash classes of the open intervals (counted, to know
+    // when the last of a class closes): an object meets no new bucket unless one of
+    // {its class | open class} is not met yet, which is most of the time.
+    uint32_t seen = 0;
+    uint32_t openClasses = 0;
+    int openOfClass[kClassCount] = {};
     // Entry i of the table would be the i-th pair met: the first entryLimit pairs count.
     int unmet = entryLimit;
     for (int i = 0; i < endpointCount; ++i) {
-        const int o = order[0][i];
+        const int o = objectOf(sorted[0][i]);
+        const int classO = hash[o] >> kClassShift;
         if (slot[o] != kNotOpened) {
+            if (slot[o] >= 0 && --openOfClass[classO] == 0) {
+                openClasses &= ~(1u << classO);
+            }
             closeInterval(o);
             continue;
         }
         const int pairs = std::min(openCount, unmet);
         unmet -= pairs;
         const int hashO = hash[o];
-        const int openY = opened[1][o];
-        const int closeY = closed[1][o];
-        const int openZ = opened[2][o];
-        const int closeZ = closed[2][o];
-        for (int k = 0; k < pairs; ++k) {
-            const int a = open[k];
-            const int h = hashO | hash[a];
-            if (firstFull[h] == kUnseen) {
-                firstFull[h] = -1;
-                bucketOrder[bucketOrderCount++] = h;
+        // (Where the table's limit leaves open intervals out, their classes only make the
+        // test pass more often.)
+        if ((orEach(openClasses, classO) & ~seen) != 0) {
+            for (int k = 0; k < pairs; ++k) {
+                const int h = hashO | openHash[k];
+                const uint32_t c = 1u << (h >> kClassShift);
+                if ((seen & c) == 0) {
+                    seen |= c;
+                    bucketOrder[bucketOrderCount++] = h;
+                }
             }
-            // The later of the two opens before either closes (overlapsOn), on y and on z.
-            if (std::max(openY, opened[1][a]) >= std::min(closeY, closed[1][a]) ||
-                std::max(openZ, opened[2][a]) >= std::min(closeZ, closed[2][a])) {
-                continue;
-            }
-            fullPair[fullCount] = static_cast<uint16_t>(o * kMaxObjects + a);
-            fullNext[fullCount] = -1;
-            if (firstFull[h] < 0) {
-                firstFull[h] = fullCount;
-            } else {
-                fullNext[lastFull[h]] = fullCount;
-            }
-            lastFull[h] = fullCount;
-            ++fullCount;
         }
-        slot[o] = openCount;
-        open[openCount++] = o;
+        // The later of the two opens before either closes (overlapsOn), on y and on z: as
+        // each interval opens before it closes, a opens before o closes and o before a closes.
+        const Places openY = splatPlace(opened[1][o]);
+        const Places closeY = splatPlace(closed[1][o]);
+        const Places openZ = splatPlace(opened[2][o]);
+        const Places closeZ = splatPlace(closed[2][o]);
+        for (int k = 0; k < pairs; k += kPlaceLanes) {
+            uint32_t full = laneBits((loadPlaces(openedY + k) < closeY) & (openY < loadPlaces(closedY + k)) &
+                                     (loadPlaces(openedZ + k) < closeZ) & (openZ < loadPlaces(closedZ + k)));
+            if (pairs - k < kPlaceLanes) {
+                full &= (1u << (2 * (pairs - k))) - 1;  // lanes past the pairs
+            }
+            for (; full != 0; full &= full - 1) {
+                const int l = std::countr_zero(full) / 2;
+                addFullPair(o, open[k + l], hashO | openHash[k + l]);
+            }
+        }
+        if (openCount < kMaxOpen && openOfClass[classO]++ == 0) {
+            openClasses |= 1u << classO;
+        }
+        openInterval(o);
     }
     tablePending = true;
+}
+
+inline void SweepBroadPhase::addFullPair(int o, int a, int h) {
+    fullPair[fullCount] = static_cast<uint16_t>(o * kMaxObjects + a);
+    fullNext[fullCount] = -1;
+    if (firstFull[h] < 0) {
+        firstFull[h] = fullCount;
+    } else {
+        fullNext[lastFull[h]] = fullCount;
+    }
+    lastFull[h] = fullCount;
+    ++fullCount;
 }
 
 void SweepBroadPhase::makeTable() {
@@ -190,7 +292,7 @@ void SweepBroadPhase::makeTable() {
         // The table replaces the lists; they name the same pairs in the same order.
         tablePending = false;
         for (int h = 0; h < bucketOrderCount; ++h) {
-            firstFull[bucketOrder[h]] = kUnseen;
+            firstFull[bucketOrder[h]] = -1;
         }
         bucketOrderCount = 0;
         fullCount = 0;
@@ -214,38 +316,48 @@ void SweepBroadPhase::countEntries() {
 
 void SweepBroadPhase::sortAxis(int axis) {
     endpointCount = 2 * sweptCount;
-    for (int i = 0; i < sweptCount; ++i) {
-        sortKey[2 * i] = static_cast<uint64_t>(sortableKey(component(swept[i]->aabbMin, axis))) << 32 | (2u * i);
-        sortKey[2 * i + 1] = static_cast<uint64_t>(sortableKey(component(swept[i]->aabbMax, axis))) << 32 | (2u * i + 1);
-    }
+    uint64_t* s = sorted[axis];
     // The last frame's order is a permutation of the same numbers when the count is the same.
     if (sortedCount[axis] != endpointCount || !resortAxis(axis)) {
+        int number[kMaxEndpoints];
         for (int i = 0; i < sweptCount; ++i) {
             keys[2 * i] = component(swept[i]->aabbMin, axis);
             keys[2 * i + 1] = component(swept[i]->aabbMax, axis);
         }
         for (int e = 0; e < endpointCount; ++e) {
-            endpointOrder[axis][e] = e;
+            number[e] = e;
         }
-        sortEndpoints(keys, endpointOrder[axis], endpointCount);
+        sortEndpoints(keys, number, endpointCount);
+        for (int i = 0; i < endpointCount; ++i) {
+            s[i] = static_cast<uint64_t>(sortableKey(keys[i])) << 32 | static_cast<uint32_t>(number[i]);
+        }
         sortedCount[axis] = endpointCount;
-    }
-    for (int i = 0; i < endpointCount; ++i) {
-        order[axis][i] = endpointOrder[axis][i] >> 1;
     }
 }
 
 bool SweepBroadPhase::resortAxis(int axis) {
-    int* sorted = endpointOrder[axis];
+    uint64_t* s = sorted[axis];
+    // Each endpoint takes this frame's key as the sort reaches it.
+    const uint32_t* key = endpointKey[axis];
+    auto rekeyed = [key](uint64_t endpoint) {
+        const uint32_t e = static_cast<uint32_t>(endpoint);
+        return static_cast<uint64_t>(key[e]) << 32 | e;
+    };
     int moves = kMaxMovesPerEndpoint * endpointCount;
+    uint64_t last = endpointCount > 0 ? (s[0] = rekeyed(s[0])) : 0;  // the greatest sorted so far
     for (int i = 1; i < endpointCount; ++i) {
-        const int e = sorted[i];
-        const uint64_t k = sortKey[e];
-        int j = i;
-        for (; j > 0 && k < sortKey[sorted[j - 1]]; --j) {
-            sorted[j] = sorted[j - 1];
+        const uint64_t k = rekeyed(s[i]);
+        if (!(k < last)) {
+            s[i] = k;
+            last = k;
+            continue;
         }
-        sorted[j] = e;
+        int j = i;
+        do {
+            s[j] = s[j - 1];
+            --j;
+        } while (j > 0 && k < s[j - 1]);
+        s[j] = k;
         moves -= i - j;
         if (moves < 0) {
             return false;
@@ -261,7 +373,7 @@ void SweepBroadPhase::sweep(int axis, Visit&& visit) {
     }
     openCount = 0;
     for (int i = 0; i < endpointCount; ++i) {
-        const int oi = order[axis][i];
+        const int oi = objectOf(sorted[axis][i]);
         if (slot[oi] != kNotOpened) {
             closeInterval(oi);
             continue;
@@ -270,36 +382,52 @@ void SweepBroadPhase::sweep(int axis, Visit&& visit) {
         for (int k = 0; k < openCount; ++k) {
             visit(oi, open[k]);
         }
-        if (openCount < kMaxOpen) {
-            slot[oi] = openCount;
-            open[openCount++] = oi;
-        } else {
-            slot[oi] = -1;
-        }
+        openInterval(oi);
+    }
+}
+
+void SweepBroadPhase::openInterval(int oi) {
+    if (openCount < kMaxOpen) {
+        slot[oi] = openCount;
+        open[openCount] = oi;
+        openHash[openCount] = hash[oi];
+        openedY[openCount] = opened[1][oi];
+        closedY[openCount] = closed[1][oi];
+        openedZ[openCount] = opened[2][oi];
+        closedZ[openCount] = closed[2][oi];
+        ++openCount;
+    } else {
+        slot[oi] = -1;
     }
 }
 
 void SweepBroadPhase::closeInterval(int oi) {
     // Second endpoint: the last open interval takes o's place.
     if (slot[oi] >= 0) {
-        const int last = open[--openCount];
-        open[slot[oi]] = last;
-        slot[last] = slot[oi];
+        const int k = slot[oi];
+        --openCount;
+        const int last = open[openCount];
+        open[k] = last;
+        openHash[k] = openHash[openCount];
+        openedY[k] = openedY[openCount];
+        closedY[k] = closedY[openCount];
+        openedZ[k] = openedZ[openCount];
+        closedZ[k] = closedZ[openCount];
+        slot[last] = k;
         slot[oi] = -1;
     }
 }
 
 void SweepBroadPhase::rankEndpoints(int axis) {
-    for (int i = 0; i < sweptCount; ++i) {
-        opened[axis][i] = -1;
-    }
+    // The first of an object's endpoints in the order is the one of the lower place (the
+    // box's minimum, unless the box is inside out).
+    int place[kMaxEndpoints];
     for (int i = 0; i < endpointCount; ++i) {
-        const int oi = order[axis][i];
-        if (opened[axis][oi] < 0) {
-            opened[axis][oi] = i;
-        } else {
-            closed[axis][oi] = i;
-        }
+        place[static_cast<uint32_t>(sorted[axis][i])] = i;
+    }
+    for (int i = 0; i < sweptCount; ++i) {
+        opened[axis][i] = static_cast<int16_t>(std::min(place[2 * i], place[2 * i + 1]));
+        closed[axis][i] = static_cast<int16_t>(std::max(place[2 * i], place[2 * i + 1]));
     }
 }
 

@@ -96,7 +96,7 @@ public:
                     touch(swept[ai], swept[oi]);
                 }
             }
-            firstFull[h] = kUnseen;
+            firstFull[h] = -1;
         }
         bucketOrderCount = 0;
         fullCount = 0;
@@ -134,24 +134,29 @@ public:
     int entryCount = 0;  // entries made in the current frame (0 between frames and until findEntry makes them)
 
 private:
-    /// Sorts the endpoints of the swept objects on axis into order[axis] (object numbers).
-    /// The order is that of the radix sort: by key, equal keys in the order of the endpoints'
-    /// numbers (2 * object, + 1 for the box's maximum). That is a total order, so any sort by
-    /// (key, number) gives it; the boxes move little from one frame to the next, so an
-    /// insertion sort of the last frame's order reaches it in a few moves per endpoint.
+    /// Sorts the endpoints of the swept objects on axis into sorted[axis]. The order is that
+    /// of the radix sort: by key, equal keys in the order of the endpoints' numbers (2 *
+    /// object, + 1 for the box's maximum). That is a total order, so any sort by (key, number)
+    /// gives it; the boxes move little from one frame to the next, so an insertion sort of the
+    /// last frame's order reaches it in a few moves per endpoint.
     void sortAxis(int axis);
-    /// Insertion sort of endpointOrder[axis] by (key, number); false, with the order left a
-    /// permutation, when it takes more than kMaxMovesPerEndpoint moves per endpoint.
+    /// Gives the endpoints of sorted[axis] this frame's keys and sorts them by insertion;
+    /// false, with the numbers left a permutation, when it takes more than
+    /// kMaxMovesPerEndpoint moves per endpoint.
     bool resortAxis(int axis);
-    /// The sweep over order[axis]: visit(o, a) for every object o at its first endpoint and
+    /// The sweep over sorted[axis]: visit(o, a) for every object o at its first endpoint and
     /// every interval a open then, in the open list's order. An interval closing gives its
     /// place in the list to the last one.
     template <typename Visit>
     void sweep(int axis, Visit&& visit);
+    /// The first endpoint of o in a sweep: o joins the open intervals, at the end.
+    void openInterval(int o);
     /// The second endpoint of o in a sweep: the last open interval takes o's place in open.
     void closeInterval(int o);
     /// The x sweep without a table: each bucket's first pair and the pairs on three axes.
     void sweepPairs();
+    /// Appends the pair of o and a (indices into swept) to the list of bucket h.
+    void addFullPair(int o, int a, int h);
     /// Makes the table of the last collect, if sweepPairs stood in for it, and the entries
     /// of its y and z sweeps.
     void makeTable();
@@ -159,7 +164,7 @@ private:
     void countEntries();
     /// Counts one more axis for the objects swept[o] and swept[a].
     void countOverlap(int o, int a);
-    /// The places of each object's first and second endpoint in order[axis].
+    /// The places of each object's first and second endpoint in sorted[axis].
     void rankEndpoints(int axis);
     /// 1 when the intervals of o and a overlap in the sweep of axis, else 0.
     int overlapsOn(int axis, int o, int a) const;
@@ -180,17 +185,26 @@ private:
     int objectLimit;                     // objects taken into a sweep
     int entryLimit;                      // entries counted per frame
     int endpointCount = 0;               // endpoints per axis in this frame
-    float keys[kMaxEndpoints];           // sorted endpoint keys of the axis being sorted
-    int order[kAxisCount][kMaxEndpoints];  // each axis's endpoints in sorted order: their objects
+    float keys[kMaxEndpoints];           // endpoint keys of the axis the radix sort sorts
     /// Moves the insertion sort may take before the radix sort starts over, about the radix
     /// sort's cost (moves per endpoint).
     static constexpr int kMaxMovesPerEndpoint = 8;
-    uint64_t sortKey[kMaxEndpoints];                // (key << 32) | number of each endpoint, on the axis being sorted
-    int endpointOrder[kAxisCount][kMaxEndpoints];  // each axis's endpoints in sorted order: their numbers
-    int sortedCount[kAxisCount] = {};              // endpoints in endpointOrder[axis], 0 before the first sort
-    int opened[kAxisCount][kMaxObjects];   // place in order[axis] of each object's first endpoint
-    int closed[kAxisCount][kMaxObjects];   // place in order[axis] of each object's second endpoint
+    uint32_t endpointKey[kAxisCount][kMaxEndpoints];  // sortableKey of each endpoint, by number
+    // The key beside the number, so that the sort compares without looking anything up.
+    uint64_t sorted[kAxisCount][kMaxEndpoints];  // each axis's endpoints in order: (key << 32) | number
+    int sortedCount[kAxisCount] = {};            // endpoints in sorted[axis], 0 before the first sort
+    static_assert(kMaxEndpoints <= INT16_MAX, "an endpoint's place fits 16 bits");
+    int16_t opened[kAxisCount][kMaxObjects];  // place in sorted[axis] of each object's first endpoint (y and z)
+    int16_t closed[kAxisCount][kMaxObjects];  // place in sorted[axis] of each object's second endpoint (y and z)
     int open[kMaxOpen];                  // intervals open in the current sweep (indices into swept)
+    // Beside each open interval, what the x sweep compares, in lanes (sweepPairs reads whole
+    // groups of sixteen, the lanes past the open ones masked).
+    static_assert(kMaxOpen % 16 == 0, "the lanes of a group lie within the arrays");
+    uint8_t openHash[kMaxOpen] = {};  // hash byte of the open interval's object
+    int16_t openedY[kMaxOpen] = {};   // its places on y and z (opened, closed)
+    int16_t closedY[kMaxOpen] = {};
+    int16_t openedZ[kMaxOpen] = {};
+    int16_t closedZ[kMaxOpen] = {};
     int openCount = 0;
     int slot[kMaxObjects];               // place in open of each object while open, -1 once closed
     static constexpr int kNotOpened = -2;  // slot before the object's first endpoint
@@ -215,9 +229,8 @@ private:
 
     // What sweepPairs keeps instead of the table, by hash byte (bucket / kBucketStride).
     static constexpr int kHashCount = kBucketCount / kBucketStride + 1;
-    static constexpr int kUnseen = -2;  // firstFull of a bucket without a pair this frame
     uint8_t hash[kMaxObjects];          // hash byte of each swept object
-    int firstFull[kHashCount];          // first pair on three axes of the bucket, -1 none, kUnseen
+    int firstFull[kHashCount];          // first pair on three axes of the bucket, -1 none
     int lastFull[kHashCount];           // last pair on three axes of the bucket, while firstFull >= 0
     int bucketOrder[kHashCount];        // hash bytes in the order of their buckets' first pair
     int bucketOrderCount = 0;           // 0 between frames

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
+#include <random>
 
 #include "TestSolids.h"
 #include "TestUtil.h"
 #include "core/RigidBody.h"
+#include "core/Settings.h"
+#include "core/Transform.h"
 #include "geometry/Polyhedron.h"
 #include "geometry/WorldObject.h"
 
@@ -304,5 +309,78 @@ TEST(WorldObjectBounds, ModelBoxUnderThePoseWidenedByTheSkin) {
         object.updateBounds();
         EXPECT_TRUE(near(object.aabbMin, c.lo, 1e-5f));
         EXPECT_TRUE(near(object.aabbMax, c.hi, 1e-5f));
+    }
+}
+
+TEST(WorldObjectBounds, SameBitsAsTheCornersOneByOne) {
+    // The box as the plain loop makes it: each corner through toWorld, then std::min and
+    // std::max from +-kFarAway in corner order (x varies fastest).
+    auto reference = [](const Model& model, const TRANSFORM& pose, VECTOR& lo, VECTOR& hi) {
+        lo = VECTOR(kFarAway, kFarAway, kFarAway);
+        hi = VECTOR(-kFarAway, -kFarAway, -kFarAway);
+        for (int corner = 0; corner < 8; ++corner) {
+            const VECTOR local((corner & 1) ? model.boxMax.x : model.boxMin.x,
+                               (corner & 2) ? model.boxMax.y : model.boxMin.y,
+                               (corner & 4) ? model.boxMax.z : model.boxMin.z);
+            const VECTOR p = toWorld(pose, local);
+            lo = VECTOR(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+            hi = VECTOR(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+        }
+        const VECTOR margin(kCollisionSkin, kCollisionSkin, kCollisionSkin);
+        lo = lo - margin;
+        hi = hi + margin;
+    };
+    auto sameBits = [](const VECTOR& a, const VECTOR& b) {
+        return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+               std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+               std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+    };
+    struct Case {
+        const char* name;
+        TRANSFORM pose;
+        VECTOR boxMin, boxMax;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    TRANSFORM far;
+    far.position = VECTOR(2e6f, -2e6f, 5.0f);  // beyond kFarAway: the start value wins
+    TRANSFORM lost;
+    lost.orientation = QUAT(nan, 0.0f, 0.0f, 1.0f);  // every corner NaN
+    TRANSFORM half;
+    half.position = VECTOR(inf, 1.0f, 2.0f);  // x NaN at some corners (inf + -inf), not all
+    half.orientation = QUAT(0.0f, 0.0f, 0.38268343f, 0.9238795f);
+    half.scale = VECTOR(inf, 1.0f, 1.0f);
+    TRANSFORM flat;
+    flat.scale = VECTOR(0.0f, -1.0f, 1.0f);
+    std::vector<Case> cases = {
+        {"identity", TRANSFORM(), {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+        {"beyond the start value", far, {-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f}},
+        {"NaN orientation", lost, {-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f}},
+        {"some corners NaN", half, {-1.0f, -2.0f, -3.0f}, {0.0f, 2.0f, 3.0f}},
+        {"zero scale and signed zeros", flat, {-0.0f, 0.0f, -0.0f}, {0.0f, 0.0f, 1.0f}},
+    };
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<float> u(-3.0f, 3.0f);
+    for (int k = 0; k < 200; ++k) {
+        Case c{"random pose", TRANSFORM(), {}, {}};
+        c.pose.position = VECTOR(u(rng), u(rng), u(rng));
+        c.pose.orientation = QUAT(u(rng), u(rng), u(rng), u(rng));  // not of unit length
+        c.pose.scale = VECTOR(u(rng), u(rng), u(rng));
+        c.boxMin = VECTOR(u(rng), u(rng), u(rng));
+        c.boxMax = c.boxMin + VECTOR(std::fabs(u(rng)), std::fabs(u(rng)), std::fabs(u(rng)));
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorldObject object;
+        object.model.boxMin = c.boxMin;
+        object.model.boxMax = c.boxMax;
+        object.transform = c.pose;
+        object.updateBounds();
+        VECTOR lo;
+        VECTOR hi;
+        reference(object.model, c.pose, lo, hi);
+        EXPECT_TRUE(sameBits(object.aabbMin, lo)) << object.aabbMin.x << " " << lo.x;
+        EXPECT_TRUE(sameBits(object.aabbMax, hi)) << object.aabbMax.x << " " << hi.x;
     }
 }
