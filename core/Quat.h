@@ -3,13 +3,8 @@
 // pure rotation for any non-zero q.
 #pragma once
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-
-#include <cstring>
-#endif
-
 #include "core/Vector.h"
+#include "core/VectorLanes.h"
 
 struct QUAT {
     float x = 0.0f;
@@ -21,52 +16,39 @@ struct QUAT {
     constexpr QUAT(float x, float y, float z, float w) : x(x), y(y), z(z), w(w) {}
 };
 
-#if defined(__SSE2__)
 namespace quat_lanes {
 
-/// A QUAT as four lanes (x, y, z, w).
-inline __m128 load(const QUAT& q) {
-    static_assert(sizeof(QUAT) == sizeof(__m128));
-    __m128 r;
-    std::memcpy(&r, &q, sizeof r);
+/// A QUAT as four lanes (x, y, z, w), and back.
+inline Quad load(const QUAT& q) {
+    static_assert(sizeof(QUAT) == sizeof(Quad));
+    Quad r;
+    __builtin_memcpy(&r, &q, sizeof r);
     return r;
 }
-inline QUAT store(__m128 q) {
-    alignas(16) float f[4];
-    _mm_store_ps(f, q);
-    return {f[0], f[1], f[2], f[3]};
-}
+inline QUAT store(const Quad& q) { return {q[0], q[1], q[2], q[3]}; }
 
-/// The Hamilton product, each lane's component worked exactly as the scalar formula below
-/// writes it: the same four products, summed left to right. The w lane subtracts where the
-/// others add; a - b is a + (-b) exactly, so it adds the products with their signs flipped.
-/// (Only a NaN's sign bit may differ from the scalar form.)
-inline __m128 product(__m128 a, __m128 b) {
-    const __m128 flipW = _mm_setr_ps(0.0f, 0.0f, 0.0f, -0.0f);
+/// The Hamilton product
+///   x = aw bx + ax bw + ay bz - az by      y = aw by + ay bw + az bx - ax bz
+///   z = aw bz + az bw + ax by - ay bx      w = aw bw - ax bx - ay by - az bz
+/// with each lane's component worked exactly as written: the same four products, summed left to
+/// right. The w lane subtracts where the others add; a - b is a + (-b) exactly, so it adds the
+/// products with their signs flipped (times -1 only flips the sign).
+[[gnu::always_inline]] inline Quad product(const Quad& a, const Quad& b) {
+    using vector_lanes::shuffle;
+    const Quad flipW = {1.0f, 1.0f, 1.0f, -1.0f};
     // Lanes x, y, z, w of the four terms of each component.
-    const __m128 t1 = _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 3, 3)), b);  // aw bx, aw by, aw bz, aw bw
-    const __m128 t2 = _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 2, 1, 0)),
-                                 _mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 3, 3, 3)));  // ax bw, ay bw, az bw, ax bx
-    const __m128 t3 = _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 0, 2, 1)),
-                                 _mm_shuffle_ps(b, b, _MM_SHUFFLE(1, 1, 0, 2)));  // ay bz, az bx, ax by, ay by
-    const __m128 t4 = _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 1, 0, 2)),
-                                 _mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 0, 2, 1)));  // az by, ax bz, ay bx, az bz
-    __m128 sum = _mm_add_ps(t1, _mm_xor_ps(t2, flipW));
-    sum = _mm_add_ps(sum, _mm_xor_ps(t3, flipW));
-    return _mm_sub_ps(sum, t4);
+    const Quad t1 = shuffle<3, 3, 3, 3>(a) * b;                                 // aw bx, aw by, aw bz, aw bw
+    const Quad t2 = shuffle<0, 1, 2, 0>(a) * shuffle<3, 3, 3, 0>(b) * flipW;  // ax bw, ay bw, az bw, -ax bx
+    const Quad t3 = shuffle<1, 2, 0, 1>(a) * shuffle<2, 0, 1, 1>(b) * flipW;  // ay bz, az bx, ax by, -ay by
+    const Quad t4 = shuffle<2, 0, 1, 2>(a) * shuffle<1, 2, 0, 2>(b);          // az by, ax bz, ay bx, az bz
+    return ((t1 + t2) + t3) - t4;
 }
 
 }  // namespace quat_lanes
-#endif
 
 /// Hamilton product: applies b first, then a.
 inline QUAT product(const QUAT& a, const QUAT& b) {
-#if defined(__SSE2__)
     return quat_lanes::store(quat_lanes::product(quat_lanes::load(a), quat_lanes::load(b)));
-#else
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
-            a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-#endif
 }
 
 inline QUAT inverse(const QUAT& q) {
@@ -77,15 +59,9 @@ inline QUAT inverse(const QUAT& q) {
 /// rotate(q, v) with qInverse = inverse(q) computed once by the caller: the same result,
 /// without the four divisions of the inverse, for many vectors turned by one q.
 inline VECTOR rotate(const QUAT& q, const QUAT& qInverse, const VECTOR& v) {
-#if defined(__SSE2__)
-    // Both products in lanes, without the round trips through memory between them.
-    const __m128 turned = quat_lanes::product(quat_lanes::product(quat_lanes::load(q), _mm_setr_ps(v.x, v.y, v.z, 0.0f)),
-                                              quat_lanes::load(qInverse));
-    const QUAT r = quat_lanes::store(turned);
-#else
-    QUAT r = product(product(q, QUAT(v.x, v.y, v.z, 0.0f)), qInverse);
-#endif
-    return {r.x, r.y, r.z};
+    const Quad r = quat_lanes::product(quat_lanes::product(quat_lanes::load(q), Quad{v.x, v.y, v.z, 0.0f}),
+                                       quat_lanes::load(qInverse));
+    return {r[0], r[1], r[2]};
 }
 
 /// Vector part of q (v, 0) q^-1.

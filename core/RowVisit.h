@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/RowBatch.h"
+#include "core/VectorLanes.h"
 
 // Every function here is inlined into the pass that calls it, so no vector crosses a call and
 // the warning about how calls would pass eight-float vectors without AVX does not apply.
@@ -19,16 +20,7 @@ using HalfMask = int __attribute__((vector_size(16)));
 
 namespace row_visit {
 
-/// Lanes I... of the lanes of a then b (sixteen for Lanes, eight for HalfLanes): the compiler's
-/// vector shuffle; a comparison of two V has the matching index vector's type.
-template <int... I, typename V>
-[[gnu::always_inline]] inline V shuffle(const V& a, const V& b) {
-#if defined(__clang__)
-    return __builtin_shufflevector(a, b, I...);
-#else
-    return __builtin_shuffle(a, b, decltype(a < b){I...});
-#endif
-}
+using vector_lanes::shuffle;
 
 /// Lanes `half` (of sizeof(field) / sizeof(V) parts) of a batch field, as V.
 template <typename V, typename Field>

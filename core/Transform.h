@@ -4,6 +4,7 @@
 
 #include "core/Quat.h"
 #include "core/Vector.h"
+#include "core/VectorLanes.h"
 
 struct TRANSFORM {
     QUAT orientation;                 // identity
@@ -25,20 +26,6 @@ inline VECTOR toLocal(const TRANSFORM& t, const VECTOR& p) { return toLocalDirec
 
 namespace world_mapping {
 
-/// Four floats, one per lane.
-using Quad = float __attribute__((vector_size(16)));
-
-/// Lanes I... of a (0 to 3): the compiler's vector shuffle.
-template <int... I>
-[[gnu::always_inline]] inline Quad shuffle(const Quad& a) {
-#if defined(__clang__)
-    return __builtin_shufflevector(a, a, I...);
-#else
-    using Index = int __attribute__((vector_size(16)));
-    return __builtin_shuffle(a, Index{I...});
-#endif
-}
-
 [[gnu::always_inline]] inline Quad lanes(const VECTOR& v, float w) { return Quad{v.x, v.y, v.z, w}; }
 
 }  // namespace world_mapping
@@ -59,8 +46,6 @@ template <int... I>
 /// product keeps them: dropping one would change the sign of a zero result. R's fourth lane
 /// carries no component.
 struct WorldMapping {
-    using Quad = world_mapping::Quad;
-
     explicit WorldMapping(const TRANSFORM& t) : pose(t), inverseOrientation(inverse(t.orientation)) {
         using world_mapping::lanes;
         const QUAT& q = t.orientation;
@@ -88,7 +73,7 @@ struct WorldMapping {
 
 private:
     [[gnu::always_inline]] Quad direction(const VECTOR& d) const {
-        using world_mapping::shuffle;
+        using vector_lanes::shuffle;
         const Quad v = world_mapping::lanes(d, 0.0f) * scale;
         const Quad p = ((q1 * v + q2 * shuffle<3, 3, 3, 0>(v)) + q3 * shuffle<2, 0, 1, 1>(v)) -
                        q4 * shuffle<1, 2, 0, 2>(v);

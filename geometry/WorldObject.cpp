@@ -5,6 +5,7 @@
 #include "core/DebugDraw.h"
 #include "core/RigidBody.h"
 #include "core/Settings.h"
+#include "core/VectorLanes.h"
 #include "geometry/ModelLoader.h"
 
 void WorldObject::draw(DebugDraw* renderer) {
@@ -56,15 +57,7 @@ namespace {
 /// the corners as ((c0 c1) (c2 c3)) ((c4 c5) (c6 c7)) and keeps them in corner order.
 using Corners = float __attribute__((vector_size(32)));
 
-template <int... I>
-[[gnu::always_inline]] inline Corners shuffle(const Corners& a) {
-#if defined(__clang__)
-    return __builtin_shufflevector(a, a, I...);
-#else
-    using Index = int __attribute__((vector_size(32)));
-    return __builtin_shuffle(a, Index{I...});
-#endif
-}
+using vector_lanes::shuffle;
 
 /// The lanes of a corner component by the lane bit that picks it: lo where the bit is clear.
 [[gnu::always_inline]] inline Corners byLaneBit2(float lo, float hi) { return Corners{lo, lo, lo, lo, hi, hi, hi, hi}; }
