@@ -6,39 +6,27 @@
 
 namespace {
 
-/// A batch whose lanes hold no row: each reads the resting entry, writes the scratch entry and
-/// has zero J, mass and bounds.
-RowBatch emptyBatch(int restingEntry, int scratchEntry) {
-    RowBatch b = {};
-    for (int k = 0; k < kLaneCount; ++k) {
-        b.readA[k] = restingEntry;
-        b.readB[k] = restingEntry;
-        b.writeA[k] = scratchEntry;
-        b.writeB[k] = scratchEntry;
-    }
-    return b;
-}
-
-/// Lanes `from` to the last of r as those of `empty`.
-void emptyLanes(RowBatch& r, const RowBatch& empty, int from) {
+/// Lanes `from` to the last of r hold no row: each reads the resting entry, writes the scratch
+/// entry and has zero J, inertia products, mass, bias and bounds.
+void emptyLanes(RowBatch& r, int from, int restingEntry, int scratchEntry) {
     for (int k = from; k < kLaneCount; ++k) {
         for (int c = 0; c < 3; ++c) {
-            r.linA[c][k] = empty.linA[c][k];
-            r.angA[c][k] = empty.angA[c][k];
-            r.linB[c][k] = empty.linB[c][k];
-            r.angB[c][k] = empty.angB[c][k];
-            r.inertiaAngA[c][k] = empty.inertiaAngA[c][k];
-            r.inertiaAngB[c][k] = empty.inertiaAngB[c][k];
+            r.linA[c][k] = 0.0f;
+            r.angA[c][k] = 0.0f;
+            r.linB[c][k] = 0.0f;
+            r.angB[c][k] = 0.0f;
+            r.inertiaAngA[c][k] = 0.0f;
+            r.inertiaAngB[c][k] = 0.0f;
         }
-        r.mass[k] = empty.mass[k];
-        r.bias[k] = empty.bias[k];
-        r.lower[k] = empty.lower[k];
-        r.upper[k] = empty.upper[k];
-        r.selfJoined[k] = empty.selfJoined[k];
-        r.readA[k] = empty.readA[k];
-        r.readB[k] = empty.readB[k];
-        r.writeA[k] = empty.writeA[k];
-        r.writeB[k] = empty.writeB[k];
+        r.mass[k] = 0.0f;
+        r.bias[k] = 0.0f;
+        r.lower[k] = 0.0f;
+        r.upper[k] = 0.0f;
+        r.selfJoined[k] = 0;
+        r.readA[k] = restingEntry;
+        r.readB[k] = restingEntry;
+        r.writeA[k] = scratchEntry;
+        r.writeB[k] = scratchEntry;
     }
 }
 
@@ -172,10 +160,9 @@ bool StepRows::add(Constraint& c, int j, const JacobianRow& row, float bias, con
 
 void StepRows::orderByLevel() {
     // The lanes of every level's last batch that got no row.
-    static const RowBatch kEmpty = emptyBatch(kRestingEntry, kScratchEntry);
     for (int n = 0; n < batchCount; ++n) {
         if (lanesUsed[n] < kLaneCount) {
-            emptyLanes(batches[n], kEmpty, lanesUsed[n]);
+            emptyLanes(batches[n], lanesUsed[n], kRestingEntry, kScratchEntry);
         }
     }
     // Counting sort of the batches by level, the order made kept within a level.
