@@ -160,7 +160,7 @@ void CollisionManager::updateAll(DebugDraw* renderer, World& world, float dt, bo
 }
 
 bool CollisionManager::addContact(World& world, CollisionPair& pair, const VECTOR& pointA, const VECTOR& normalA,
-                                  const VECTOR& pointB, const VECTOR& normalB, float restitution) {
+                                  const VECTOR& pointB, const VECTOR& normalB) {
     // A contact that matches an existing one adds nothing. Whether one matches does not depend
     // on the order the slots are tried in, and a pair offers much the same point frame after
     // frame: the slot of its last offer is tried first, and mostly ends the search there.
@@ -214,15 +214,17 @@ bool CollisionManager::addContact(World& world, CollisionPair& pair, const VECTO
 
     RigidBody* bodyA = pair.objectA->body;
     RigidBody* bodyB = pair.objectB->body;
-    contact->init(bodyA, bodyB, pointA, normalA, pointB, normalB, restitution);
+    contact->init(bodyA, bodyB, pointA, normalA, pointB, normalB,
+                  combinedRestitution(bodyA->restitution, bodyB->restitution));
+    const float friction = combinedFriction(bodyA->friction, bodyB->friction);
 
     VECTOR t1A = firstTangent(normalA);
     VECTOR t1B = firstTangent(normalB);
-    friction1->init(*contact, t1A, t1B, kFriction, world.gravity);
+    friction1->init(*contact, t1A, t1B, friction, world.gravity);
 
     VECTOR t2A = cross(t1A, normalA);
     VECTOR t2B = cross(t1B, normalB);
-    friction2->init(*contact, t2A, t2B, kFriction, world.gravity);
+    friction2->init(*contact, t2A, t2B, friction, world.gravity);
 
     pair.lastSlot = chosen;
     world.addConstraint(contact);

@@ -18,8 +18,6 @@ struct CollisionPair;
 
 class CollisionManager {
 public:
-    /// Friction coefficient of every contact (1).
-    static constexpr float kFriction = 0.1f;
     /// Constraints one new contact adds to the world (a contact and two frictions).
     static constexpr int kConstraintsPerContact = 3;
 
@@ -58,9 +56,10 @@ public:
     /// Tests every pair and counts them; draws details of pairs with a selected object.
     void updateAll(DebugDraw* renderer, World& world, float dt, bool paused, bool showDetails);
     /// Turns one contact (world points and normals, normalB = -normalA) into constraints in a
-    /// slot of the pair, unless the pair holds it already. False when nothing was added.
+    /// slot of the pair, unless the pair holds it already, with the two bodies' friction and
+    /// restitution combined. False when nothing was added.
     bool addContact(World& world, CollisionPair& pair, const VECTOR& pointA, const VECTOR& normalA,
-                    const VECTOR& pointB, const VECTOR& normalB, float restitution);
+                    const VECTOR& pointB, const VECTOR& normalB);
     /// Clears every slot of every pair that names a dead constraint.
     void dropDeadReferences();
     /// Gives dead friction and contact constraints back to their pools. They must have left

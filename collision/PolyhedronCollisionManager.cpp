@@ -75,7 +75,7 @@ void PolyhedronCollisionManager::updatePair(CollisionPair& pair, World& world, f
     if (paused) {
         return;
     }
-    addContact(world, pair, pointA, normalA, pointB, normalB, kRestitution);
+    addContact(world, pair, pointA, normalA, pointB, normalB);
     pair.updateFrictionShares();
 }
 

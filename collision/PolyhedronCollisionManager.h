@@ -12,8 +12,6 @@
 
 class PolyhedronCollisionManager final : public CollisionManager {
 public:
-    /// Restitution of contacts between moving bodies (1).
-    static constexpr float kRestitution = 0.6f;
     /// Closest-feature steps per pair and frame (steps).
     static constexpr int kMaxSearchSteps = 20;
     /// Factor on the predicted velocities of a penetrating pair (1).

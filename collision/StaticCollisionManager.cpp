@@ -121,7 +121,7 @@ void StaticCollisionManager::updatePair(CollisionPair& pair, World& world, float
     VECTOR normalB;
     const WorldObject* moving = pair.objectB;
     if (pair.staticTester->test(moving->aabbMin, moving->aabbMax, vertexTests, pointA, normalA, pointB, normalB)) {
-        addContact(world, pair, pointA, normalA, pointB, normalB, kRestitution);
+        addContact(world, pair, pointA, normalA, pointB, normalB);
         pair.updateFrictionShares();
     }
 }

@@ -21,8 +21,6 @@ public:
     /// Terrain edges whose two faces' normals differ by more than this angle are tested
     /// against the moving shapes; flatter edges never are (rad).
     static constexpr float kEdgeAngle = 0.5f;
-    /// Restitution of contacts with the terrain (1).
-    static constexpr float kRestitution = 0.6f;
     /// Corners of a moving shape's face that the shared scratch holds without growing: the
     /// most loop edges a face of a moving shape has (corners).
     static constexpr int kShapeCornerReserve = 64;

@@ -4,6 +4,7 @@
 // that contacts and collision detection read. commit() copies the prediction.
 #pragma once
 
+#include "core/ContactMaterial.h"
 #include "core/Matrix.h"
 #include "core/Transform.h"
 #include "core/Vector.h"
@@ -66,6 +67,8 @@ public:
     VECTOR force;                   // accumulated since the last step, world frame (N)
     VECTOR torque;                  // accumulated since the last step, world frame (N m)
     float mass = 1.0f;              // kg, positive
+    float friction = kDefaultFriction;        // coefficient (1), combined per contact
+    float restitution = kDefaultRestitution;  // coefficient (1), combined per contact
     MATRIX inertia;                 // body frame
     MATRIX inverseInertia;          // inverse of inertia, set with it
     MATRIX worldInverseInertia;     // refreshed at the start of every step

@@ -61,7 +61,7 @@ struct Fixture {
     /// A contact at x on the line y = z = 0, both points the same, normal up.
     bool contactAt(CollisionPair& pair, float x) {
         VECTOR p(x, 0.0f, 0.0f);
-        return manager.addContact(*world, pair, p, VECTOR(0, 0, 1), p, VECTOR(0, 0, -1), 0.6f);
+        return manager.addContact(*world, pair, p, VECTOR(0, 0, 1), p, VECTOR(0, 0, -1));
     }
 
     CollisionPools pools;
@@ -262,7 +262,7 @@ TEST(CollisionManager, SharedFrictionLoadsAreEachFrictionsOwnBitForBit) {
         f.world->gravity = o.gravity;
         const VECTOR n = normalise(o.normalA);
         const VECTOR p(o.x, 0.0f, 0.0f);
-        ASSERT_TRUE(f.manager.addContact(*f.world, pair, p, n, p, -n, 0.6f));
+        ASSERT_TRUE(f.manager.addContact(*f.world, pair, p, n, p, -n));
     }
     pair.updateFrictionShares();
 
@@ -312,12 +312,48 @@ TEST(CollisionManager, TangentsFollowTheNormal) {
         Fixture f;
         f.frame({{f.object(), f.object()}});
         CollisionPair& pair = *f.manager.pairs;
-        ASSERT_TRUE(f.manager.addContact(*f.world, pair, VECTOR(), c.normal, VECTOR(), -c.normal, 0.6f));
+        ASSERT_TRUE(f.manager.addContact(*f.world, pair, VECTOR(), c.normal, VECTOR(), -c.normal));
         const int slot = CollisionPair::kMaxContacts - 1;
         EXPECT_TRUE(near(pair.frictions1[slot]->tangentA, c.t1));
         EXPECT_TRUE(near(pair.frictions2[slot]->tangentA, cross(c.t1, c.normal)));
-        EXPECT_EQ(pair.frictions1[slot]->friction, CollisionManager::kFriction);
+        EXPECT_EQ(pair.frictions1[slot]->friction, kDefaultFriction);
     }
+}
+
+// A contact combines its bodies' coefficients as the peers do: the geometric mean of the
+// frictions and the larger restitution, and two bodies that set nothing keep the defaults exactly.
+TEST(CollisionManager, ContactCombinesTheBodiesMaterials) {
+    struct Case {
+        const char* name;
+        float frictionA, frictionB, restitutionA, restitutionB;
+        float friction, restitution;
+    };
+    const Case cases[] = {
+        {"defaults", kDefaultFriction, kDefaultFriction, kDefaultRestitution, kDefaultRestitution,
+         kDefaultFriction, kDefaultRestitution},
+        {"mean friction, larger restitution", 0.04f, 0.25f, 0.1f, 0.9f, 0.1f, 0.9f},
+        {"a frictionless side", 0.0f, 0.8f, 0.0f, 0.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        WorldObject* a = f.object();
+        WorldObject* b = f.object();
+        a->body->friction = c.frictionA;
+        b->body->friction = c.frictionB;
+        a->body->restitution = c.restitutionA;
+        b->body->restitution = c.restitutionB;
+        f.frame({{a, b}});
+        CollisionPair& pair = *f.manager.pairs;
+        ASSERT_TRUE(f.manager.addContact(*f.world, pair, VECTOR(), VECTOR(0, 0, 1), VECTOR(), VECTOR(0, 0, -1)));
+        const int slot = CollisionPair::kMaxContacts - 1;
+        EXPECT_FLOAT_EQ(pair.frictions1[slot]->friction, c.friction);
+        EXPECT_FLOAT_EQ(pair.frictions2[slot]->friction, c.friction);
+        EXPECT_FLOAT_EQ(pair.contacts[slot]->restitution, c.restitution);
+    }
+    // Equal coefficients come back bit for bit, so scenes that set none behave as before.
+    EXPECT_EQ(combinedFriction(0.1f, 0.1f), 0.1f);
+    EXPECT_EQ(combinedFriction(0.37f, 0.37f), 0.37f);
 }
 
 TEST(CollisionManager, RemoveAllPairsReleasesPairsTestersAndEndsConstraints) {
