@@ -44,7 +44,8 @@ void Renderer::beginFrame() {
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glFrontFace(GL_CCW);
+    // The mirror of the view turns the faces' winding on screen over.
+    glFrontFace(rightHanded ? GL_CW : GL_CCW);
     glCullFace(GL_BACK);
     glEnable(GL_CULL_FACE);
     glEnable(GL_LIGHTING);

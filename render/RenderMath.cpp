@@ -55,8 +55,8 @@ Mat4 multiply(const Mat4& a, const Mat4& b) {
     return c;
 }
 
-Mat4 modelViewMatrix(const TRANSFORM& view, const TRANSFORM& t) {
-    Mat4 m = scaling4(VECTOR(1.0f, 1.0f, -1.0f));
+Mat4 modelViewMatrix(const TRANSFORM& view, const TRANSFORM& t, bool rightHanded) {
+    Mat4 m = scaling4(VECTOR(rightHanded ? -1.0f : 1.0f, 1.0f, -1.0f));
     m = multiply(m, rotation4(view.orientation));
     m = multiply(m, translation4(view.position));
     m = multiply(m, translation4(t.position));

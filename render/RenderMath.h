@@ -16,8 +16,11 @@ Mat4 multiply(const Mat4& a, const Mat4& b);
 /// The model-view matrix for drawing in the frame of pose t seen through view:
 /// diag(1, 1, -1, 1) * R(view.orientation) * Tr(view.position) * Tr(t.position) *
 /// R(t.orientation) * S(t.scale). The z-flip turns the camera's look direction, its local +Z,
-/// into OpenGL's -Z.
-Mat4 modelViewMatrix(const TRANSFORM& view, const TRANSFORM& t);
+/// into OpenGL's -Z. A camera frame (X, Y up, Z ahead) is a rotation, so X = Y x Z points to
+/// the viewer's left, and the picture is the world's mirror image: the built-in scenes' models
+/// are made for it. With rightHanded, diag(-1, 1, -1, 1) turns X to the right as well, and the
+/// world shows as it is.
+Mat4 modelViewMatrix(const TRANSFORM& view, const TRANSFORM& t, bool rightHanded = false);
 
 /// Largest specular exponent fixed-function OpenGL accepts.
 inline constexpr float kMaxShininessExponent = 128.0f;

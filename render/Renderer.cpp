@@ -43,7 +43,7 @@ void Renderer::applyTransform(const TRANSFORM& t) {
     if (!hasWindow()) {
         return;
     }
-    Mat4 m = modelViewMatrix(view, t);
+    Mat4 m = modelViewMatrix(view, t, rightHanded);
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(m.data());
 }

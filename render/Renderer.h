@@ -108,6 +108,7 @@ public:
     std::vector<Light> lights;            // light sources, applied by beginFrame
     bool rebuildLists = false;            // recompile display lists this frame; cleared by present
     bool showNormals = false;             // draw vertex normals; key N toggles it
+    bool rightHanded = false;             // show the world unmirrored (see modelViewMatrix)
 
 private:
     void applyMaterial(Material* m);

@@ -13,6 +13,7 @@
 #include "render/RenderMath.h"
 #include "render/Window.h"
 #include "render/WindowNative.h"
+#include "render/WindowOverlay.h"
 
 namespace {
 
@@ -180,6 +181,10 @@ bool Window::createWindow(int requestedWidth, int requestedHeight, int colorBits
 }
 
 void Window::releaseContext() {
+    if (overlay != nullptr) {
+        overlay->windowClosing();
+        overlay = nullptr;
+    }
     if (handle != nullptr) {
         if (glfwGetCurrentContext() == handle) {
             glfwMakeContextCurrent(nullptr);
@@ -229,10 +234,25 @@ void Window::installCallbacks(GLFWwindow* w) {
             r->scrollEvent(notches);
         }
     });
+    glfwSetDropCallback(w, [](GLFWwindow* win, int count, const char** paths) {
+        if (Window* r = windowOf(win)) {
+            for (int i = 0; i < count; ++i) {
+                r->dropEvent(paths[i]);
+            }
+        }
+    });
+}
+
+bool Window::overlayWantsMouse() const {
+    return overlay != nullptr && overlay->wantsMouse();
+}
+
+bool Window::overlayWantsKeyboard() const {
+    return overlay != nullptr && overlay->wantsKeyboard();
 }
 
 void Window::keyEvent(int key, int action) {
-    if (action == GLFW_RELEASE) {
+    if (action == GLFW_RELEASE || overlayWantsKeyboard()) {
         return;
     }
     bool repeat = action == GLFW_REPEAT;
@@ -249,6 +269,12 @@ void Window::keyEvent(int key, int action) {
         }
         return;
     }
+    if (key == GLFW_KEY_F5) {
+        if (!repeat && input != nullptr) {
+            input->onReloadKey();
+        }
+        return;
+    }
     for (const ControlKey& c : kControlKeys) {
         if (c.key == key) {
             character(c.ch, repeat);
@@ -258,6 +284,9 @@ void Window::keyEvent(int key, int action) {
 }
 
 void Window::charEvent(unsigned codepoint) {
+    if (overlayWantsKeyboard()) {
+        return;
+    }
     // The application's commands are bytes of the Windows-1252 page; other characters are dropped.
     int ch = unicodeToAnsi(codepoint);
     if (ch >= 0) {
@@ -268,7 +297,8 @@ void Window::charEvent(unsigned codepoint) {
 void Window::cursorEvent(double x, double y) {
     mouseX = cursorCoordinate(x);
     mouseY = cursorCoordinate(y);
-    if (hasWindow()) {
+    // A press the overlay took must not come back as a held button.
+    if (hasWindow() && !overlayWantsMouse()) {
         leftButton = glfwGetMouseButton(handle, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS;
         rightButton = glfwGetMouseButton(handle, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS;
         middleButton = glfwGetMouseButton(handle, GLFW_MOUSE_BUTTON_MIDDLE) == GLFW_PRESS;
@@ -276,6 +306,9 @@ void Window::cursorEvent(double x, double y) {
 }
 
 void Window::buttonEvent(int button, int action) {
+    if (action == GLFW_PRESS && overlayWantsMouse()) {
+        return;
+    }
     if (button == GLFW_MOUSE_BUTTON_LEFT) {
         leftButton = action == GLFW_PRESS;
         if (leftButton) {
@@ -291,6 +324,9 @@ void Window::buttonEvent(int button, int action) {
 }
 
 void Window::scrollEvent(double notches) {
+    if (overlayWantsMouse()) {
+        return;
+    }
     wheel += wheelDelta(notches);
     if (hasWindow()) {
         leftButton = glfwGetMouseButton(handle, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS;
@@ -301,6 +337,12 @@ void Window::scrollEvent(double notches) {
         glfwGetCursorPos(handle, &x, &y);
         mouseX = cursorCoordinate(x);
         mouseY = cursorCoordinate(y);
+    }
+}
+
+void Window::dropEvent(const char* path) {
+    if (input != nullptr) {
+        input->onFileDrop(path);
     }
 }
 

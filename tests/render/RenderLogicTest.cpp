@@ -21,6 +21,7 @@
 #include "render/RenderMath.h"
 #include "render/Renderer.h"
 #include "render/Window.h"
+#include "render/WindowOverlay.h"
 
 namespace {
 
@@ -35,9 +36,24 @@ public:
     void onTypedChar(int ch) override { typed.push_back(ch); }
     void onHomeKey() override { ++homes; }
     void onQuitRequest() override { ++quits; }
+    void onReloadKey() override { ++reloads; }
+    void onFileDrop(const std::string& path) override { drops.push_back(path); }
     std::vector<int> typed;
     int homes = 0;
     int quits = 0;
+    int reloads = 0;
+    std::vector<std::string> drops;
+};
+
+/// An overlay whose wishes the test sets.
+class FixedOverlay final : public WindowOverlay {
+public:
+    bool wantsMouse() const override { return mouse; }
+    bool wantsKeyboard() const override { return keyboard; }
+    void windowClosing() override { ++closings; }
+    bool mouse = false;
+    bool keyboard = false;
+    int closings = 0;
 };
 
 }  // namespace
@@ -197,6 +213,20 @@ TEST(RenderMath, ModelViewLooksAlongTheCameraZAndComposesThePose) {
                      transformPoint(modelViewMatrix(r.view, identity), toWorld(pose, local)), 1e-5f));
 }
 
+// Looking along +y with z up, the built-in view shows +x on the left (its models are made for
+// that mirror); the right-handed view shows it on the right, with y and depth unchanged.
+TEST(RenderMath, RightHandedViewUnmirrorsX) {
+    const TRANSFORM cam = lookAt(VECTOR(0, -5, 0), VECTOR(0, 0, 1), VECTOR(0, 0, 0));
+    Window w(nullptr);
+    Renderer r(w);
+    r.setCamera(cam);
+    const TRANSFORM identity;
+    const VECTOR mirrored = transformPoint(modelViewMatrix(r.view, identity), VECTOR(1, 0, 2));
+    const VECTOR unmirrored = transformPoint(modelViewMatrix(r.view, identity, true), VECTOR(1, 0, 2));
+    EXPECT_TRUE(near(mirrored, VECTOR(-1, 2, -5), 1e-5f));
+    EXPECT_TRUE(near(unmirrored, VECTOR(1, 2, -5), 1e-5f));
+}
+
 TEST(RenderMath, ShininessWheelAndCursorConversions) {
     EXPECT_FLOAT_EQ(shininessExponent(0.0f), 1.0f);
     EXPECT_FLOAT_EQ(shininessExponent(0.5f), 32.0f);
@@ -261,6 +291,87 @@ TEST(WindowInput, TypedCharactersAndKeys) {
     r.closeEvent();
     EXPECT_EQ(app.quits, 2);
     EXPECT_TRUE(app.typed.empty());
+}
+
+TEST(WindowInput, F5AsksForAReloadAndEachDroppedFileReachesTheHandler) {
+    RecordingApp app;
+    Window r(&app);
+    r.keyEvent(GLFW_KEY_F5, GLFW_PRESS);
+    r.keyEvent(GLFW_KEY_F5, GLFW_REPEAT);
+    r.keyEvent(GLFW_KEY_F5, GLFW_RELEASE);
+    EXPECT_EQ(app.reloads, 1);
+    EXPECT_TRUE(app.typed.empty());
+    r.dropEvent("scenes/a.json");
+    r.dropEvent("/tmp/b c.json");
+    EXPECT_EQ(app.drops, (std::vector<std::string>{"scenes/a.json", "/tmp/b c.json"}));
+
+    // An application that has no scene to read ignores both.
+    struct KeysOnly final : InputHandler {
+        void onTypedChar(int) override {}
+        void onHomeKey() override {}
+        void onQuitRequest() override {}
+    } plain;
+    r.setInput(&plain);
+    r.keyEvent(GLFW_KEY_F5, GLFW_PRESS);
+    r.dropEvent("scenes/a.json");
+    r.setInput(nullptr);
+    r.keyEvent(GLFW_KEY_F5, GLFW_PRESS);
+    r.dropEvent("scenes/a.json");
+    EXPECT_EQ(app.reloads, 1);
+    EXPECT_EQ(app.drops.size(), 2u);
+}
+
+TEST(WindowInput, AnOverlayTakesThePointerOrTheKeyboardOnlyWhileItWantsThem) {
+    RecordingApp app;
+    Window r(&app);
+    FixedOverlay overlay;
+    r.overlay = &overlay;
+    r.cursorEvent(10.0, 20.0);
+    r.buttonEvent(GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS);
+
+    // Over the overlay: no press or wheel reaches the fields, only where the pointer is...
+    overlay.mouse = true;
+    r.cursorEvent(300.0, 400.0);
+    r.buttonEvent(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS);
+    r.buttonEvent(GLFW_MOUSE_BUTTON_MIDDLE, GLFW_PRESS);
+    r.scrollEvent(2.0);
+    EXPECT_EQ(r.mouseX, 300);
+    EXPECT_EQ(r.mouseY, 400);
+    EXPECT_FALSE(r.leftButton);
+    EXPECT_FALSE(r.middleButton);
+    EXPECT_EQ(r.leftPresses, 0);
+    EXPECT_EQ(r.wheel, 0);
+    // ... but a release does: the right button went down before the overlay took the pointer.
+    r.buttonEvent(GLFW_MOUSE_BUTTON_RIGHT, GLFW_RELEASE);
+    EXPECT_FALSE(r.rightButton);
+    // The keyboard is still the application's.
+    r.charEvent('g');
+    EXPECT_EQ(app.typed, (std::vector<int>{'g'}));
+
+    // Typing into the overlay: no key or character reaches the handler; the pointer is back.
+    overlay.mouse = false;
+    overlay.keyboard = true;
+    app.typed.clear();
+    r.keyEvent(GLFW_KEY_G, GLFW_PRESS);
+    r.charEvent('g');
+    r.keyEvent(GLFW_KEY_F1, GLFW_PRESS);
+    r.keyEvent(GLFW_KEY_HOME, GLFW_PRESS);
+    r.keyEvent(GLFW_KEY_F5, GLFW_PRESS);
+    r.keyEvent(GLFW_KEY_ESCAPE, GLFW_PRESS);
+    EXPECT_TRUE(app.typed.empty());
+    EXPECT_EQ(app.homes + app.reloads + app.quits, 0);
+    r.buttonEvent(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS);
+    r.scrollEvent(1.0);
+    EXPECT_EQ(r.leftPresses, 1);
+    EXPECT_EQ(r.wheel, 120);
+
+    // Wanting nothing, it lets everything through; closing the window tells it and forgets it.
+    overlay.keyboard = false;
+    r.charEvent('g');
+    EXPECT_EQ(app.typed, (std::vector<int>{'g'}));
+    r.releaseContext();
+    EXPECT_EQ(overlay.closings, 1);
+    EXPECT_EQ(r.overlay, nullptr);
 }
 
 TEST(RendererView, DrawModeAndNormalsSwitchWithOneFrameOfNewLists) {
