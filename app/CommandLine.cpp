@@ -197,7 +197,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
         bool takesValue = option == "--app" || option == "--count" || option == "--frames" ||
                           option == "--dt" || option == "--screenshot" || option == "--state" ||
                           option == "--seed" || option == "--keys" || option == "--trace" ||
-                          option == "--solver" || option == "--passes";
+                          option == "--solver" || option == "--passes" || option == "--scene";
         if (option == "--headless") {
             out.headless = true;
             continue;
@@ -257,6 +257,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
                 return false;
             }
             out.fixedDt = true;
+            out.dtGiven = true;
         } else if (option == "--screenshot") {
             if (value.empty()) {
                 error = bad + " (a file name)";
@@ -286,6 +287,13 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
                 error = bad + " (cold or warm)";
                 return false;
             }
+            out.solverGiven = true;
+        } else if (option == "--scene") {
+            if (value.empty()) {
+                error = bad + " (a .json scene file)";
+                return false;
+            }
+            out.scene = value;
         } else if (option == "--passes") {
             if (!parseInt(value, 1, 0x7fffffff, n)) {
                 error = bad + " (a whole number of passes, 1 or more)";
@@ -302,6 +310,10 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     }
     if (!out.models.empty() && out.app != AppKind::Viewer && out.app != AppKind::Stress) {
         error = "option --model needs --app viewer or --app stress";
+        return false;
+    }
+    if (!out.scene.empty() && out.app != AppKind::Demo) {
+        error = "option --scene runs in the demo's shell and cannot be used with --app " + std::string(out.appName());
         return false;
     }
     if (out.headless && !out.screenshot.empty()) {
@@ -340,6 +352,8 @@ const char* usageText() {
            "  --passes N          the solver's pass limit, 1 or more (default 10 cold, 4 warm)\n"
            "  --model F.3ds       viewer: show this model instead of the sphere; stress test: pair the\n"
            "                      given models (repeatable; an unusable file exits 2)\n"
+           "  --scene F.json      run the scene file (docs/scenes.md) in the demo's shell; a file that\n"
+           "                      cannot be used gives one line FILE:LINE:COLUMN: what is wrong, exit 2\n"
            "  --help              this text\n"
            "Exit codes: 0 quit, 1 clock failure, 2 usage error, 3 no window (try --headless),\n"
            "4 assets/ missing, 5 screenshot, state document or trace not written.\n";

@@ -58,6 +58,9 @@ struct CommandLine {
     bool help = false;              // --help
     std::vector<std::string> models;  // --model, in the order given (repeatable)
     SolverMode solver = SolverMode::Cold;  // --solver
+    bool solverGiven = false;         // --solver given: it overrides a scene file's
+    bool dtGiven = false;             // --dt given: it overrides a scene file's time step
+    std::string scene;                // --scene; empty for the built-in applications
     int passes = 0;                   // --passes; 0: the mode's own default (defaultPassLimit)
 
     /// The frame limit in effect: --frames, else the headless default, else none (-1).

@@ -61,47 +61,50 @@ void typeKey(InputHandler& input, const ScriptedKey& key) {
 }
 
 bool ShellFrameSteps::wantsQuit() {
-    return app.wantsQuit();
+    return app->wantsQuit();
 }
 
 void ShellFrameSteps::pollEvents() {
-    if (app.window != nullptr) {
-        app.window->pollEvents();
+    if (betweenPasses) {
+        betweenPasses();
+    }
+    if (app->window != nullptr) {
+        app->window->pollEvents();
     }
     // The coming pass's scripted keys follow whatever the window delivered, before its update.
     for (const ScriptedKey& key : keys) {
         if (key.pass != passesRun + 1) {
             continue;
         }
-        if (app.window != nullptr) {
-            typeKey(*app.window, key);
+        if (app->window != nullptr) {
+            typeKey(*app->window, key);
         } else {
-            typeKey(app, key);
+            typeKey(*app, key);
         }
     }
 }
 
 void ShellFrameSteps::update(float dt) {
-    app.update(dt);
+    app->update(dt);
     ++passesRun;
 }
 
 void ShellFrameSteps::afterUpdate() {
     if (trace != nullptr) {
-        trace->write(passesRun, app.frame, app.physics.world);
+        trace->write(passesRun, app->frame, app->physics.world);
     }
 }
 
 void ShellFrameSteps::draw() {
     ScopedTimer timer(drawMs);
-    app.draw();
+    app->draw();
 }
 
 void ShellFrameSteps::present() {
     ScopedTimer timer(drawMs);
-    app.present();
+    app->present();
 }
 
 TimeScale ShellFrameSteps::timeScale() {
-    return app.timeScale;
+    return app->timeScale;
 }

@@ -3,6 +3,7 @@
 // and measures the time spent drawing and presenting for the state document.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "app/CommandLine.h"
@@ -19,7 +20,10 @@ public:
     /// and open, receives every pass. Both must outlive the steps.
     explicit ShellFrameSteps(ZQSimApp& app, const std::vector<ScriptedKey>& keys = {},
                              StateTrace* trace = nullptr)
-        : app(app), keys(keys), trace(trace) {}
+        : app(&app), keys(keys), trace(trace) {}
+
+    /// From the next pass on, the steps drive app (a new scene that took over the window).
+    void setApp(ZQSimApp& next) { app = &next; }
 
     bool wantsQuit() override;
     void pollEvents() override;
@@ -32,9 +36,10 @@ public:
 
     double drawMs = 0.0;  // total time in draw and present (ms)
     int passesRun = 0;    // passes that ran update, counted like the frame loop's framesRun
+    std::function<void()> betweenPasses;  // called before each pass's events; may call setApp
 
 private:
-    ZQSimApp& app;
+    ZQSimApp* app;
     std::vector<ScriptedKey> keys;
     StateTrace* trace;
 };

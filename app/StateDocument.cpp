@@ -80,6 +80,10 @@ void appendString(std::string& out, const std::string& s) {
 void appendBody(std::string& out, const RigidBody& body) {
     out += "{\"name\":";
     appendString(out, body.owner != nullptr ? body.owner->name : std::string());
+    if (body.owner != nullptr && !body.owner->label.empty()) {
+        out += ",\"label\":";
+        appendString(out, body.owner->label);
+    }
     out += ",\"fixed\":";
     out += body.fixed ? "true" : "false";
     out += ",\"mass\":";
@@ -158,6 +162,14 @@ std::string stateDocument(const StateSummary& s) {
     appendString(out, s.solver);
     out += ",\"passes\":";
     appendNumber(out, s.passes);
+    out += ",\"scene\":";
+    if (s.scene.empty()) {
+        out += "null";
+    } else {
+        appendString(out, s.scene);
+    }
+    out += ",\"sleeping\":";
+    appendInt(out, s.sleeping);
     out += ",\n \"hash\":\"";
     char hash[24];
     std::snprintf(hash, sizeof hash, "%016llx",

@@ -1,6 +1,6 @@
 // The state document written at exit (--state): the run's counters, every body's committed
 // state in creation order, the mean cost of each phase of the world step per frame, the
-// solver's mode and mean passes, and a hash of the committed state, as one JSON object with its
+// solver's mode and mean passes, the scene file run, and a hash of the committed state, as one JSON object with its
 // keys in a fixed order.
 #pragma once
 
@@ -30,6 +30,8 @@ struct StateSummary {
     PhaseTotals totals;            // divided by framesRun in the document
     std::string solver = "cold";   // the solver's mode at exit: "cold" or "warm"
     double passes = 0.0;           // mean solver passes per step over the run
+    std::string scene;             // the scene file run, as given; empty for the built-in scenes
+    int sleeping = 0;              // bodies asleep at exit (none sleep yet)
 };
 
 /// FNV-1a 64 over the bytes of every body's committed position, orientation, linear and

@@ -26,7 +26,7 @@ ZQSimApp::ZQSimApp(CollisionPools& pools, bool headless)
 ZQSimApp::~ZQSimApp() = default;
 
 void ZQSimApp::start() {
-    if (!headless) {
+    if (!headless && window == nullptr) {
         createDisplay();
     }
     physics.world.renderer = debugDraw();
@@ -40,6 +40,14 @@ void ZQSimApp::start() {
 void ZQSimApp::createDisplay() {
     window = std::make_unique<Window>(this);
     renderer = std::make_unique<Renderer>(*window);
+}
+
+void ZQSimApp::adoptDisplay(ZQSimApp& from) {
+    window = std::move(from.window);
+    renderer = std::move(from.renderer);
+    if (window != nullptr) {
+        window->setInput(this);
+    }
 }
 
 void ZQSimApp::openDisplay() {
@@ -116,12 +124,15 @@ void ZQSimApp::initDisplay() {
     if (renderer == nullptr) {
         return;
     }
-    if (!headless) {
+    // An adopted window is open and lit already.
+    if (!headless && !window->hasWindow()) {
         // The result is left to the entry point, which reports a missing window.
         window->createWindow(kWindowWidth, kWindowHeight, kColorBits, false);
     }
-    for (const Light& light : sceneLights()) {
-        renderer->lights.push_back(light);
+    if (renderer->lights.empty()) {
+        for (const Light& light : sceneLights()) {
+            renderer->lights.push_back(light);
+        }
     }
     // Aim at the first moving object; the first input pass re-aims at focusPoint anyway.
     VECTOR target;
@@ -247,6 +258,7 @@ StepSample ZQSimApp::stepSample() const {
 }
 
 void ZQSimApp::present() {
+    drawPanels();
     renderer->present();
 }
 
@@ -277,6 +289,7 @@ StateSummary ZQSimApp::stateSummary(const char* appName, int framesRun, double d
     s.totals.commitMs = physics.commitMs;
     s.totals.drawMs = drawMs;
     s.solver = physics.solver.mode == SolverMode::Warm ? "warm" : "cold";
+    s.scene = sceneName();
     s.passes = physics.timedSteps > 0
                    ? static_cast<double>(physics.solverPasses) / static_cast<double>(physics.timedSteps)
                    : 0.0;

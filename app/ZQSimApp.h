@@ -66,9 +66,12 @@ public:
     ZQSimApp(const ZQSimApp&) = delete;
     ZQSimApp& operator=(const ZQSimApp&) = delete;
 
-    /// Creates the Window and the Renderer (not headless), builds the scene, then opens the display
-    /// (not after a sceneError).
+    /// Creates the Window and the Renderer (not headless, unless adopted), builds the scene, then
+    /// opens the display (not after a sceneError).
     void start();
+    /// Takes the open window and its renderer from another application, which keeps none: a
+    /// new scene in the same window. Before start.
+    void adoptDisplay(ZQSimApp& from);
     /// The Window, not yet open, and the Renderer that draws into it. start calls it unless
     /// headless; tests call it to drive a headless application's input and camera.
     void createDisplay();
@@ -124,6 +127,8 @@ public:
     /// The counters, bodies and phase timings for the state document of a run of framesRun
     /// passes that spent drawMs drawing.
     StateSummary stateSummary(const char* appName, int framesRun, double drawMs) const;
+    /// The scene file the application runs, as given; empty for the built-in scenes.
+    virtual std::string sceneName() const { return std::string(); }
     /// The solver's mode from the next step on, with passLimitOption's pass limit, or the mode's
     /// own default when that is 0.
     void setSolverMode(SolverMode mode);
@@ -179,6 +184,8 @@ protected:
     void drawFigures();
     /// The live graphs on the right while showGraphs, for a demo's present.
     void drawGraphs();
+    /// Panels of an application's own, drawn over everything just before the frame is shown.
+    virtual void drawPanels() {}
     /// Registers a built object as a moving object or as the static one and gives it a body
     /// (the last two steps of addModel, for objects built in code).
     void registerObject(WorldObject* object, bool dynamic);

@@ -51,7 +51,10 @@ void ZQSimApp::handleInput() {
         release();
     }
 
-    controlCamera(*renderer, focusPoint, viewDirection, reAimCamera, dx, dy, dWheel, orbiting);
+    // Unmirrored, the same turn of the eye looks the other way round on screen: a drag turns
+    // the scene the same way in either view.
+    const int orbitDx = renderer->rightHanded ? -dx : dx;
+    controlCamera(*renderer, focusPoint, viewDirection, reAimCamera, orbitDx, dy, dWheel, orbiting);
 
     lastMouseX = x;
     lastMouseY = y;

@@ -19,6 +19,8 @@
 #include "app/FrameLoop.h"
 #include "app/PhysicsDemoApp.h"
 #include "app/PileApp.h"
+#include "app/SceneApp.h"
+#include "app/SceneSwitch.h"
 #include "app/ShellFrameSteps.h"
 #include "app/StateDocument.h"
 #include "app/StateTrace.h"
@@ -65,7 +67,10 @@ bool clockReady() {
     return true;
 }
 
-std::unique_ptr<ZQSimApp> makeApp(const CommandLine& options, CollisionPools& pools) {
+std::unique_ptr<ZQSimApp> makeApp(const CommandLine& options, CollisionPools& pools, PreparedScene* scene) {
+    if (scene != nullptr) {
+        return std::make_unique<SceneApp>(pools, options.headless, std::move(*scene));
+    }
     switch (options.app) {
         case AppKind::Viewer:
             return std::make_unique<ConvexViewerApp>(pools, options.headless, options.models);
@@ -114,6 +119,12 @@ int main(int argc, char** argv) {
     if (options.quiet) {
         console().level = ConsoleLevel::Info;
     }
+    // A scene file that cannot be used is refused before anything opens.
+    PreparedScene scene;
+    if (!options.scene.empty() && !loadSceneFile(options.scene, scene, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return kExitUsage;
+    }
     StateTrace trace;
     if (!options.tracePath.empty() && !trace.open(options.tracePath, error)) {
         std::fprintf(stderr, "arx-demo: cannot write the trace to %s: %s\n", options.tracePath.c_str(),
@@ -122,10 +133,16 @@ int main(int argc, char** argv) {
     }
 
     // The pools come first and outlive the application.
-    auto pools = std::make_unique<CollisionPools>();
-    std::unique_ptr<ZQSimApp> app = makeApp(options, *pools);
-    app->passLimitOption = options.passes;
-    app->setSolverMode(options.solver);
+    RunningApp running;
+    running.pools = std::make_unique<CollisionPools>();
+    CollisionPools* pools = running.pools.get();
+    const bool sceneRun = !options.scene.empty();
+    // The scene's time step, unless --dt says otherwise.
+    const float sceneStep = sceneRun ? scene.description.world.timeStep : 0.0f;
+    running.app = makeApp(options, *pools, sceneRun ? &scene : nullptr);
+    std::unique_ptr<ZQSimApp>& app = running.app;
+    auto* sceneApp = dynamic_cast<SceneApp*>(app.get());
+    applySolver(*app, options, sceneApp != nullptr ? &sceneApp->description() : nullptr);
     app->start();
     if (!app->sceneError.empty()) {
         // A model that cannot be used (--model): said in one line, before any window opens.
@@ -145,11 +162,25 @@ int main(int argc, char** argv) {
     }
 
     ShellFrameSteps steps(*app, options.keys, trace.isOpen() ? &trace : nullptr);
+    if (sceneRun) {
+        steps.betweenPasses = [&] {
+            std::string switchError;
+            if (switchScene(running, options, switchError)) {
+                steps.setApp(*running.app);
+            } else if (!switchError.empty()) {
+                std::fprintf(stderr, "%s\n", switchError.c_str());
+            }
+        };
+    }
     MonotonicClock clock;
     FrameLoopSettings settings;
     settings.frameLimit = options.frameLimit();
     settings.fixedDt = options.fixedDt;
     settings.dt = options.dt;
+    if (sceneStep > 0.0f && !options.dtGiven) {
+        settings.fixedDt = true;
+        settings.dt = sceneStep;
+    }
     settings.drawFrames = !options.headless;
     app->physics.resetTimings();
     FrameLoop loop(steps, clock, settings, &stopRequested);

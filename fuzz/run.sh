@@ -10,15 +10,16 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DARX_FUZZ=ON \
   -DARX_BUILD_APP=OFF -DBUILD_TESTING=OFF -DARX_WERROR=OFF >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target fuzz_3ds fuzz_Png fuzz_Polyhedron >/dev/null
+cmake --build build-fuzz -j"$(nproc)" --target fuzz_3ds fuzz_Png fuzz_Polyhedron fuzz_Scene >/dev/null
 
-mkdir -p fuzz/corpus-3ds fuzz/corpus-png fuzz/corpus-polyhedron
+mkdir -p fuzz/corpus-3ds fuzz/corpus-png fuzz/corpus-polyhedron fuzz/corpus-scene
 cp -n assets/*.3ds fuzz/corpus-3ds/ 2>/dev/null || true
 cp -n assets/*.png fuzz/seeds/png/* fuzz/corpus-png/ 2>/dev/null || true
 cp -n fuzz/seeds/polyhedron/* fuzz/corpus-polyhedron/ 2>/dev/null || true
+cp -n fuzz/seeds/scene/* scenes/*.json fuzz/corpus-scene/ 2>/dev/null || true
 
 status=0
-for t in 3ds:3ds Png:png Polyhedron:polyhedron; do
+for t in 3ds:3ds Png:png Polyhedron:polyhedron Scene:scene; do
   target=${t%%:*}
   name=${t##*:}
   corpus=fuzz/corpus-${name}

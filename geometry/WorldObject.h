@@ -45,6 +45,7 @@ public:
     bool isStatic = false;                  // scenery added as static (the terrain)
     Model model;                            // meshes and materials as loaded
     std::string name;                       // model path, e.g. "assets\\box.3ds"
+    std::string label;                      // the scene's own name for it, unique; may be empty
     RigidBody* body = nullptr;              // set when the body is created
     VECTOR aabbMin;                         // world box, refreshed by updateBounds
     VECTOR aabbMax;

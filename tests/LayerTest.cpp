@@ -27,7 +27,7 @@ const std::map<std::string, std::set<std::string>> kMayUse = {
     {"render", {"core", "geometry"}},
     {"app", {"core", "geometry", "constraints", "collision", "render"}},
     {"bench", {"core", "geometry", "constraints", "collision", "render", "app"}},
-    {"fuzz", {"core", "geometry"}},
+    {"fuzz", {"core", "geometry", "app"}},
     {"tools", {}},
 };
 

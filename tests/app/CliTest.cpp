@@ -73,6 +73,49 @@ TEST(Cli, UsageErrorsHelpAndMissingAssets) {
     EXPECT_NE(noAssets.err.find("assets"), std::string::npos);
 }
 
+// A scene file runs with every option; one that cannot be used costs one line naming the
+// file, the place and the fault, and exit 2 before anything runs.
+TEST(Cli, SceneFileRunsOrIsRefusedInOneLine) {
+    const std::vector<std::string> args = {"--headless", "--quiet", "--scene", "scenes/pendulum.json",
+                                           "--frames", "60", "--state", "-"};
+    DemoRun run = runDemo(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(isJsonText(run.out));
+    EXPECT_EQ(field(run.out, "scene"), "\"scenes/pendulum.json\"");
+    EXPECT_EQ(field(run.out, "frame"), "60");
+    EXPECT_NE(run.out.find("\"name\":\"sphere\",\"label\":\"bob 1\""), std::string::npos) << run.out;
+    EXPECT_EQ(field(runDemo(args).out, "hash"), field(run.out, "hash"));
+
+    ScratchDirectory dir("arx-scene");
+    const std::filesystem::path bad = dir.path() / "bad.json";
+    std::FILE* f = std::fopen(bad.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("{\"bodies\": [\n  {\"name\": \"a\", \"shape\": {\"type\": \"box\"}, \"mass\": -1}]}\n", f);
+    std::fclose(f);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string firstWords;
+    };
+    const Case cases[] = {
+        {"a bad value", {"--scene", bad.string()}, bad.string() + ":2:"},
+        {"no such file", {"--scene", (dir.path() / "none.json").string()}, (dir.path() / "none.json").string() + ": "},
+        {"another application", {"--app", "pile", "--scene", "scenes/pendulum.json"}, "arx-demo: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> a = {"--headless"};
+        a.insert(a.end(), c.args.begin(), c.args.end());
+        DemoRun refused = runDemo(a);
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_TRUE(refused.out.empty());
+        EXPECT_EQ(refused.err.rfind(c.firstWords, 0), 0u) << refused.err;
+        if (std::string(c.name) != "another application") {
+            EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+        }
+    }
+}
+
 TEST(Cli, NoDisplayWithoutHeadlessExitsThree) {
     DemoRun noDisplay = runDemo({"--frames", "1"}, {"", true, false});
     EXPECT_EQ(noDisplay.exitCode, 3);

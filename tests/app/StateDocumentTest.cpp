@@ -78,7 +78,7 @@ TEST(StateDocument, KeysInOrderWithRoundTripFloatsAndNullForNonFinite) {
         "\"angularVelocity\":[0,null,3]",
         "\"profile\":{\"frames\":4,\"solveMs\":0.5,\"broadPhaseMs\":0.25,\"narrowPhaseMs\":0,"
         "\"commitMs\":0,\"drawMs\":0}",
-        "\"solver\":\"warm\",\"passes\":3.5",
+        "\"solver\":\"warm\",\"passes\":3.5,\"scene\":null,\"sleeping\":0",
         "\"hash\":\""};
     size_t last = 0;
     for (const char* key : keys) {
@@ -92,6 +92,21 @@ TEST(StateDocument, KeysInOrderWithRoundTripFloatsAndNullForNonFinite) {
     std::string hex = doc.substr(h, 16);
     EXPECT_EQ(hex.find_first_not_of("0123456789abcdef"), std::string::npos);
     EXPECT_EQ(doc.substr(h + 16), "\"}\n");
+}
+
+// A scene file's run names the file, and its bodies carry the file's names beside the model's.
+TEST(StateDocument, SceneRunNamesTheFileAndLabelsTheBodies) {
+    TwoBodies scene;
+    scene.box.name = "box";
+    scene.box.label = "left \"block\"";
+    StateSummary s;
+    s.world = &scene.world;
+    s.scene = "scenes/ramp.json";
+    const std::string doc = stateDocument(s);
+    EXPECT_NE(doc.find("{\"name\":\"assets\\\\terrain.3ds\",\"fixed\":true"), std::string::npos) << doc;
+    EXPECT_NE(doc.find("{\"name\":\"box\",\"label\":\"left \\\"block\\\"\",\"fixed\":false"), std::string::npos)
+        << doc;
+    EXPECT_NE(doc.find("\"scene\":\"scenes/ramp.json\",\"sleeping\":0,\n \"hash\""), std::string::npos) << doc;
 }
 
 TEST(StateDocument, HashIsFnv1aOverTheCommittedFloats) {
