@@ -132,6 +132,18 @@ void SceneApp::addJoints() {
     }
 }
 
+void SceneApp::update(float dt) {
+    // Constant forces act on every step, as gravity does; the solver clears them after each.
+    for (size_t i = 0; i < sceneBodies.size(); ++i) {
+        RigidBody* b = sceneBodies[i];
+        if (b != nullptr && !b->fixed) {
+            b->force += scene.description.bodies[i].force;
+            b->torque += scene.description.bodies[i].torque;
+        }
+    }
+    PhysicsDemoApp::update(dt);
+}
+
 void SceneApp::reset() {
     // Every pose back to the file's start and every motion stopped, then the file's velocities.
     PhysicsDemoApp::reset();

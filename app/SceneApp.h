@@ -28,6 +28,8 @@ public:
     ~SceneApp() override;
 
     void createScene() override;
+    /// The file's constant forces and torques, then the demo's update.
+    void update(float dt) override;
     void reset() override;
     void initDisplay() override;
     /// The scene panel's widgets first (see ImGuiLayer.h), then the scene.

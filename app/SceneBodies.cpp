@@ -137,12 +137,14 @@ void readMovingBody(const ObjectReader& body, BodyDescription& out) {
     readInertia(body, out);
     out.linearVelocity = body.vector3("linearVelocity", out.linearVelocity);
     out.angularVelocity = body.vector3("angularVelocity", out.angularVelocity);
+    out.force = body.vector3("force", out.force);
+    out.torque = body.vector3("torque", out.torque);
     out.fixed = body.boolean("fixed", out.fixed);
     out.gravity = body.boolean("gravity", out.gravity);
 }
 
 void readStaticBody(const ObjectReader& body, BodyDescription& out) {
-    body.refuseKeys({"density", "inertia", "linearVelocity", "angularVelocity", "gravity"},
+    body.refuseKeys({"density", "inertia", "linearVelocity", "angularVelocity", "force", "torque", "gravity"},
                     "not for the static body (it never moves)");
     out.massGiven = true;
     out.mass = body.number("mass", kStaticBodyMass, kPositive);
@@ -192,7 +194,7 @@ BodyDescription readBody(const SceneChecker& checker, const Json& value, const s
                          const MaterialTable& materials, const std::filesystem::path& folder) {
     const ObjectReader body(checker, value, path);
     body.allowKeys({"name", "shape", "mass", "density", "inertia", "position", "orientation",
-                    "linearVelocity", "angularVelocity", "fixed", "gravity", "material", "friction",
+                    "linearVelocity", "angularVelocity", "force", "torque", "fixed", "gravity", "material", "friction",
                     "restitution", "color"});
     BodyDescription out;
     out.place = body.place();

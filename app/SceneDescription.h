@@ -78,6 +78,8 @@ struct BodyDescription {
     QUAT orientation;                   // unit
     VECTOR linearVelocity;              // m/s
     VECTOR angularVelocity;             // rad/s, world frame
+    VECTOR force;                       // constant, at the centre of mass, world frame (N)
+    VECTOR torque;                      // constant, world frame (N m)
     bool fixed = false;                 // never moves (static shapes are always fixed)
     bool gravity = true;                // gravity acts on it
     float friction = 0.1f;              // coefficient (1), after the named material

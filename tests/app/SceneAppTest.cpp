@@ -175,6 +175,24 @@ TEST(SceneApp, WhatTheFileSaysOfABodyReachesTheWorld) {
     EXPECT_TRUE(near(puck.transform.position, VECTOR(0.5f, 1.0f, 3.5f), 1e-3f));
 }
 
+// A constant force moves a free body as the integrator sums it: after n steps of dt,
+// v = n a dt and x = a dt^2 n (n + 1) / 2; a constant torque spins it at n (tau / I) dt.
+TEST(SceneApp, ConstantForceAndTorqueActOnEveryStep) {
+    HeadlessApp<SceneApp> scene(prepareText(R"({
+      "bodies": [{"name": "b", "shape": {"type": "box", "halfExtents": [1, 1, 1]}, "mass": 2, "inertia": [4, 4, 4],
+                  "gravity": false, "force": [3, 0, -1], "torque": [0, 0, 8]}]})"));
+    constexpr int kSteps = 120;
+    constexpr float kDt = 1.0f / 60.0f;
+    scene->onChar(' ');
+    scene.run(kSteps, kDt);
+    const RigidBody& b = *scene->world().bodies[0];
+    const float n = static_cast<float>(kSteps);
+    const VECTOR a(1.5f, 0.0f, -0.5f);
+    EXPECT_TRUE(near(b.linearVelocity, a * (n * kDt), 1e-4f));
+    EXPECT_TRUE(near(b.transform.position, a * (kDt * kDt * n * (n + 1.0f) / 2.0f), 1e-3f));
+    EXPECT_NEAR(b.angularVelocity.z, 2.0f * n * kDt, 1e-4f);
+}
+
 TEST(SceneApp, AShapeStandsWhereTheFilePutsItWhateverItsCentroid) {
     // An upright cone's centroid lies a quarter of its height below its middle; a hull of points
     // off the origin has its centroid where the points are. The rope's anchors are the cone's
