@@ -13,6 +13,8 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DARX_BUILD_APP=ON -DARX_W
 cmake --build build -j"$jobs"
 echo "== tests"
 "${xvfb[@]}" ctest --test-dir build --output-on-failure -j"$jobs" -LE soak
+echo "== validation (docs/validation.md)"
+build/arx-validate
 
 echo "== sanitizer build (build-asan/)"
 # -O1 keeps the sanitized scenario runs short without hiding reports.

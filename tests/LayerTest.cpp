@@ -28,6 +28,7 @@ const std::map<std::string, std::set<std::string>> kMayUse = {
     {"app", {"core", "geometry", "constraints", "collision", "render"}},
     {"bench", {"core", "geometry", "constraints", "collision", "render", "app"}},
     {"fuzz", {"core", "geometry", "app"}},
+    {"validation", {"core", "geometry", "constraints", "collision", "render", "app"}},
     {"tools", {}},
 };
 
