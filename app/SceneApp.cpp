@@ -79,6 +79,7 @@ void SceneApp::createScene() {
         b.setInertia(prepared.inertia);
         b.fixed = terrain || body.fixed;
         b.gravityEnabled = body.gravity;
+        b.gyroscopic = scene.description.world.gyroscopic;
         b.friction = body.friction;
         b.restitution = body.restitution;
         object->isStatic = terrain;

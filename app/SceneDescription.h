@@ -118,6 +118,7 @@ struct WorldDescription {
     bool solverGiven = false;            // solver given; else the command line's
     SolverMode solver = SolverMode::Cold;
     int passes = 0;                      // solver pass limit; 0: the mode's own
+    bool gyroscopic = true;              // bodies integrate the gyroscopic term (see RigidBody)
     bool cameraGiven = false;
     VECTOR eye{0.0f, -20.0f, 10.0f};     // camera (m)
     VECTOR target;                       // the point the camera looks at and orbits (m)

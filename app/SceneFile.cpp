@@ -49,7 +49,7 @@ std::string formatFault(const std::string& file, const JsonPlaces& places, const
 }
 
 void readWorld(const ObjectReader& world, WorldDescription& out) {
-    world.allowKeys({"gravity", "timeStep", "solver", "passes", "camera"});
+    world.allowKeys({"gravity", "timeStep", "solver", "passes", "gyroscopic", "camera"});
     out.gravity = world.vector3("gravity", out.gravity);
     out.timeStep = world.number("timeStep", out.timeStep, kTimeStep);
     if (const Json* solver = world.find("solver")) {
@@ -61,6 +61,7 @@ void readWorld(const ObjectReader& world, WorldDescription& out) {
         out.solver = mode == "warm" ? SolverMode::Warm : SolverMode::Cold;
     }
     out.passes = world.integer("passes", out.passes, kMinPasses, kMaxPasses);
+    out.gyroscopic = world.boolean("gyroscopic", out.gyroscopic);
     if (const Json* value = world.find("camera")) {
         const ObjectReader camera(world.checker(), *value, world.pathOf("camera"));
         camera.allowKeys({"eye", "target"});

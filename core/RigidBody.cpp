@@ -1,5 +1,7 @@
 #include "core/RigidBody.h"
 
+#include <cmath>
+
 #include "core/DebugDraw.h"
 
 void RigidBody::setInertia(const MATRIX& tensor) {
@@ -27,6 +29,40 @@ void RigidBody::updateWorldInertia() {
     worldInverseInertia = product(product(r, inverseInertia), transpose(r));
 }
 
+namespace {
+
+/// The cross-product matrix [v]x, with [v]x u = v x u.
+MATRIX skew(const VECTOR& v) {
+    return MATRIX(0.0f, -v.z, v.y, v.z, 0.0f, -v.x, -v.y, v.x, 0.0f);
+}
+
+}  // namespace
+
+VECTOR RigidBody::gyroscopicStep(const VECTOR& w, float dt) const {
+    // In the body frame, where the tensor I is constant: one Newton step on
+    // f(w') = I (w' - w) + dt w' x I w' = 0 from w' = w, whose Jacobian is
+    // J = I + dt ([w]x I - [I w]x). Implicit, so that the spin's energy does not grow.
+    const MATRIX r = rotationMatrix(transform.orientation);
+    const VECTOR wb = transpose(r) * w;
+    const VECTOR iw = inertia * wb;
+    const VECTOR f = cross(wb, iw) * dt;
+    const MATRIX coupling = product(skew(wb), inertia);
+    const MATRIX turn = skew(iw);
+    MATRIX jacobian;
+    for (int k = 0; k < 9; ++k) {
+        jacobian.m[k] = inertia.m[k] + dt * (coupling.m[k] - turn.m[k]);
+    }
+    VECTOR next = wb - inverse(jacobian) * f;
+    // The term does no work (w . (w x I w) = 0), but the implicit step bleeds a little of the
+    // spin's energy every step: give it back, so that a free body keeps its energy.
+    const float before = dot(wb, iw);
+    const float after = dot(next, inertia * next);
+    if (after > 0.0f) {
+        next = next * static_cast<float>(std::sqrt(static_cast<double>(before) / static_cast<double>(after)));
+    }
+    return r * next;
+}
+
 void RigidBody::integrateVelocities(const VECTOR& g, float dt) {
     // A fixed body never moves, so it predicts no motion either: were it to fall with gravity
     // in the prediction, every contact with it would read a ground that drops away by g dt per
@@ -42,6 +78,9 @@ void RigidBody::integrateVelocities(const VECTOR& g, float dt) {
     }
     newLinearVelocity = linearVelocity + acceleration * dt;
     newAngularVelocity = angularVelocity + (worldInverseInertia * torque) * dt;
+    if (gyroscopic) {
+        newAngularVelocity = gyroscopicStep(newAngularVelocity, dt);
+    }
 }
 
 void RigidBody::integratePositions(float dt) {

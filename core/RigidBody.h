@@ -31,9 +31,11 @@ public:
     void applyForce(const VECTOR& offset, const VECTOR& force, bool offsetIsLocal, bool forceIsLocal);
     /// worldInverseInertia = R inverseInertia R^T for the committed orientation.
     void updateWorldInertia();
-    /// Predicted velocities from the committed ones plus forces and gravity (no damping);
-    /// a fixed body keeps its committed velocities.
+    /// Predicted velocities from the committed ones plus forces and gravity (no damping), and
+    /// the gyroscopic term when asked; a fixed body keeps its committed velocities.
     void integrateVelocities(const VECTOR& g, float dt);
+    /// w after a step of dt of the gyroscopic term alone, -w x (I w), taken implicitly.
+    VECTOR gyroscopicStep(const VECTOR& w, float dt) const;
     void getNewVelocities(VECTOR& linear, VECTOR& angular) const {
         linear = newLinearVelocity;
         angular = newAngularVelocity;
@@ -60,6 +62,9 @@ public:
     }
 
     bool gravityEnabled = true;     // gravity is added by integrateVelocities
+    bool gyroscopic = false;        // integrateVelocities adds the gyroscopic term, which turns a
+                                    //   free spin about its intermediate axis over; the built-in
+                                    //   scenes leave it out
     bool fixed = false;             // never receives impulses, never commits
     TRANSFORM transform;            // committed pose (centre of mass)
     VECTOR linearVelocity;          // committed, world frame (m/s)

@@ -39,7 +39,6 @@ constexpr const char* kCorrectionPush =
     "the contact's depth correction (0.8 of the depth past the slop each step, as a speed) pushes the bodies apart after a fast hit";
 constexpr const char* kRestingBounce =
     "every contact bounces with restitution however slowly it closes, so a resting box hops";
-constexpr const char* kNoGyroscopicTerm = "the engine's integrator has no gyroscopic term, so a free spin never turns over";
 constexpr double kPi = 3.14159265358979323846;
 
 int stepsOf(double seconds, float dt) {
@@ -228,19 +227,60 @@ void addSpinCases(std::vector<ValidationCase>& cases) {
     flip.quantity = "least w.w0 / w0.w0 in 20 s";
     flip.tolerance = kSpinTolerance * 10.0;
     flip.absolute = true;
-    flip.knownFailure = kNoGyroscopicTerm;
     flip.answer = [](const SceneDescription&, float) { return -1.0; };
     flip.measure = [](SceneApp& app, float dt) {
-        const VECTOR w0 = body(app, 0).angularVelocity;
+        // In the body's frame: the world's spin stays along the kept angular momentum while
+        // the body turns over about it.
+        const auto bodySpin = [&app] {
+            const RigidBody& b = body(app, 0);
+            return transpose(rotationMatrix(b.transform.orientation)) * b.angularVelocity;
+        };
+        const VECTOR w0 = bodySpin();
         double least = 1.0;
         for (int i = 0; i < stepsOf(20.0, dt); ++i) {
             app.update(dt);
-            const VECTOR w = body(app, 0).angularVelocity;
-            least = std::min(least, static_cast<double>(dot(w, w0) / lengthSq(w0)));
+            least = std::min(least, static_cast<double>(dot(bodySpin(), w0) / lengthSq(w0)));
         }
         return least;
     };
     cases.push_back(flip);
+
+    // While it tumbles, its energy 1/2 w.Iw stays (the implicit gyroscopic step may only lose
+    // a little of it).
+    ValidationCase energy;
+    energy.name = "spin-intermediate-energy";
+    energy.scene = "validation/spin-intermediate.json";
+    energy.quantity = "energy after 20 s / before";
+    energy.tolerance = kSpinTolerance;
+    energy.answer = [](const SceneDescription&, float) { return 1.0; };
+    energy.measure = [](SceneApp& app, float dt) {
+        const auto spinEnergy = [&app] {
+            const RigidBody& b = body(app, 0);
+            const MATRIX r = rotationMatrix(b.transform.orientation);
+            const VECTOR wb = transpose(r) * b.angularVelocity;
+            return 0.5 * static_cast<double>(dot(wb, b.inertia * wb));
+        };
+        const double before = spinEnergy();
+        run(app, stepsOf(20.0, dt), dt);
+        return spinEnergy() / before;
+    };
+    cases.push_back(energy);
+
+    // ... and so does its angular momentum R I w, which no torque changes.
+    ValidationCase momentum = energy;
+    momentum.name = "spin-intermediate-momentum";
+    momentum.quantity = "length of L after 20 s / before";
+    momentum.measure = [](SceneApp& app, float dt) {
+        const auto angularMomentum = [&app] {
+            const RigidBody& b = body(app, 0);
+            const MATRIX r = rotationMatrix(b.transform.orientation);
+            return static_cast<double>(length(r * (b.inertia * (transpose(r) * b.angularVelocity))));
+        };
+        const double before = angularMomentum();
+        run(app, stepsOf(20.0, dt), dt);
+        return angularMomentum() / before;
+    };
+    cases.push_back(momentum);
 }
 
 }  // namespace

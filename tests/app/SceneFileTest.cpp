@@ -145,6 +145,7 @@ TEST(SceneFile, RefusalsNameThePathAndPlace) {
          "bodies[0].fixed: the static body is always fixed"},
         {world(R"({"timeStep": @0.1})"), "world.timeStep: must be a number in [0.001, 1/45]"},
         {world(R"({"timeStep": @0})"), "world.timeStep: must be a number in [0.001, 1/45]"},
+        {world(R"({"gyroscopic": @1})"), "world.gyroscopic: must be true or false"},
         {world(R"({"solver": @"hot"})"), R"(world.solver: must be "cold" or "warm")"},
         {world(R"({"passes": @0})"), "world.passes: must be an integer in [1, 100]"},
         {world(R"({"passes": @2.5})"), "world.passes: must be an integer in [1, 100]"},

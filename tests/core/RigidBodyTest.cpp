@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "TestUtil.h"
+#include "core/Matrix.h"
 #include "core/RigidBody.h"
 #include "core/Solver.h"
 
@@ -111,4 +114,40 @@ TEST(RigidBody, WorldInertiaFollowsOrientation) {
     EXPECT_TRUE(near(body.worldInverseInertia * VECTOR(0, 1, 0), VECTOR(0, 1, 0), 1e-5f));
     EXPECT_TRUE(near(body.worldInverseInertia * VECTOR(1, 0, 0), VECTOR(0.5f, 0, 0), 1e-5f));
     EXPECT_TRUE(near(body.worldInverseInertia * VECTOR(0, 0, 1), VECTOR(0, 0, 0.25f), 1e-5f));
+}
+
+// The gyroscopic term does no work: one step keeps the spin's energy, leaves a spin about a
+// principal axis as it is, and turns any other; without the flag the spin is untouched.
+TEST(RigidBody, GyroscopicTermKeepsEnergyAndTurnsOnlyOffAxisSpins) {
+    RigidBody body(nullptr);
+    body.setInertia(diagonal(1.0f, 2.0f, 3.0f));
+    body.transform.orientation = QUAT(0.1f, 0.2f, 0.3f, 0.927f);
+    const float n = std::sqrt(lengthSq(body.transform.orientation));
+    body.transform.orientation = QUAT(0.1f / n, 0.2f / n, 0.3f / n, 0.927f / n);
+    body.gravityEnabled = false;
+    body.updateWorldInertia();
+    const MATRIX r = rotationMatrix(body.transform.orientation);
+    const auto energy = [&](const VECTOR& w) {
+        const VECTOR wb = transpose(r) * w;
+        return 0.5f * dot(wb, body.inertia * wb);
+    };
+    struct Case {
+        const char* name;
+        VECTOR spin;     // world frame
+        bool gyroscopic;
+        bool turns;      // the step changes the spin's direction
+    };
+    const Case cases[] = {
+        {"about the intermediate axis exactly", r * VECTOR(0, 4, 0), true, false},
+        {"off every axis", r * VECTOR(1, 4, 2), true, true},
+        {"off every axis, without the term", r * VECTOR(1, 4, 2), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        body.gyroscopic = c.gyroscopic;
+        body.angularVelocity = c.spin;
+        body.integrateVelocities(VECTOR(), kDt);
+        EXPECT_NEAR(energy(body.newAngularVelocity), energy(c.spin), 1e-5f * energy(c.spin));
+        EXPECT_EQ(near(body.newAngularVelocity, c.spin, 1e-5f), !c.turns);
+    }
 }
