@@ -55,6 +55,8 @@ void SceneApp::createScene() {
     parts = Parts();
     registry = std::move(scene.registry);
     physics.world.gravity = scene.description.world.gravity;
+    physics.world.contactModel = scene.description.world.contacts;
+    physics.solver.tolerance = scene.description.world.tolerance;
     sceneBodies.assign(scene.bodies.size(), nullptr);
     for (size_t i = 0; i < scene.bodies.size(); ++i) {
         const BodyDescription& body = scene.description.bodies[i];

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ContactModel.h"
 #include "core/Quat.h"
 #include "core/Solver.h"
 #include "core/Vector.h"
@@ -112,13 +113,21 @@ struct JointDescription {
     float upperLimit = 0.5f;
 };
 
+/// The solver's tolerance of a scene file (N s). The engine's 0.001 N s ends the passes while a
+/// light body's Coulomb friction, whose bound is mu times a contact's share of m g dt, is far
+/// from found (a quarter of it for a 1 kg box on four contacts with mu 0.1): a box at rest
+/// creeps 10 cm a minute. Scene files take a hundredth of a thousandth of a newton second.
+inline constexpr float kSceneSolverTolerance = 1e-5f;
+
 struct WorldDescription {
     VECTOR gravity{0.0f, 0.0f, -9.81f};  // m/s^2
     float timeStep = 0.0f;               // fixed step of the frame loop (s); 0: the shell's own
     bool solverGiven = false;            // solver given; else the command line's
     SolverMode solver = SolverMode::Cold;
     int passes = 0;                      // solver pass limit; 0: the mode's own
+    float tolerance = kSceneSolverTolerance;  // a pass changing no impulse by more ends a step (N s)
     bool gyroscopic = true;              // bodies integrate the gyroscopic term (see RigidBody)
+    ContactModel contacts = ContactModel::physical();  // how contacts act (core/ContactModel.h)
     bool cameraGiven = false;
     VECTOR eye{0.0f, -20.0f, 10.0f};     // camera (m)
     VECTOR target;                       // the point the camera looks at and orbits (m)

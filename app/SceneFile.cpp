@@ -39,6 +39,11 @@ using BodyIndex = std::map<std::string, int, std::less<>>;
 
 const NumberRange kTimeStep{kMinTimeStep, kMaxTimeStep, false, false, "must be a number in [0.001, 1/45]"};
 
+/// The solver's tolerance (N s): 0 runs every pass.
+const NumberRange kTolerance{0.0, 1.0, false, false, "must be an impulse in [0, 1] N s"};
+/// A closing speed below which contacts do not bounce (m/s).
+const NumberRange kRestitutionThreshold{0.0, 100.0, false, false, "must be a speed in [0, 100] m/s"};
+
 std::string formatFault(const std::string& file, const JsonPlaces& places, const SceneFault& fault) {
     const TextPosition at = places.position(fault.offset);
     std::string line = file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": ";
@@ -49,7 +54,8 @@ std::string formatFault(const std::string& file, const JsonPlaces& places, const
 }
 
 void readWorld(const ObjectReader& world, WorldDescription& out) {
-    world.allowKeys({"gravity", "timeStep", "solver", "passes", "gyroscopic", "camera"});
+    world.allowKeys({"gravity", "timeStep", "solver", "passes", "tolerance", "gyroscopic", "contacts",
+                     "restitutionThreshold", "camera"});
     out.gravity = world.vector3("gravity", out.gravity);
     out.timeStep = world.number("timeStep", out.timeStep, kTimeStep);
     if (const Json* solver = world.find("solver")) {
@@ -61,7 +67,17 @@ void readWorld(const ObjectReader& world, WorldDescription& out) {
         out.solver = mode == "warm" ? SolverMode::Warm : SolverMode::Cold;
     }
     out.passes = world.integer("passes", out.passes, kMinPasses, kMaxPasses);
+    out.tolerance = world.number("tolerance", out.tolerance, kTolerance);
     out.gyroscopic = world.boolean("gyroscopic", out.gyroscopic);
+    if (const Json* contacts = world.find("contacts")) {
+        const std::string model = world.checker().string(*contacts, world.pathOf("contacts"));
+        if (model != "physical" && model != "engine") {
+            world.fail("contacts", "must be \"physical\" or \"engine\"");
+        }
+        out.contacts = model == "physical" ? ContactModel::physical() : ContactModel();
+    }
+    out.contacts.restitutionThreshold =
+        world.number("restitutionThreshold", out.contacts.restitutionThreshold, kRestitutionThreshold);
     if (const Json* value = world.find("camera")) {
         const ObjectReader camera(world.checker(), *value, world.pathOf("camera"));
         camera.allowKeys({"eye", "target"});

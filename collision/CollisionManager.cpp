@@ -225,6 +225,11 @@ bool CollisionManager::addContact(World& world, CollisionPair& pair, const VECTO
     VECTOR t2A = cross(t1A, normalA);
     VECTOR t2B = cross(t1B, normalB);
     friction2->init(*contact, t2A, t2B, friction, world.gravity);
+    contact->setModel(world.contactModel);
+    if (world.contactModel.coulombFriction) {
+        friction1->setCoulomb(nullptr);
+        friction2->setCoulomb(friction1);
+    }
 
     pair.lastSlot = chosen;
     world.addConstraint(contact);

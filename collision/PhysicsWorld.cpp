@@ -45,8 +45,11 @@ void PhysicsWorld::step(float dt, bool paused, bool showCollisionDetails, DebugD
     // Solve: predicted velocities and poses from the committed state, also while paused.
     {
         ScopedTimer timer(lastStep.solveMs);
+        // The contact model decides how overlap is corrected, so it gives the pose passes.
+        SolverSettings settings = solver;
+        settings.posePasses = world.contactModel.posePasses;
         lastStep.solverPasses = solve(world.gravity, dt, world.bodies, world.bodyCount, world.constraints,
-                                      world.constraintCount, solver);
+                                      world.constraintCount, settings);
     }
 
     // Broad phases on the predicted poses; pairs not confirmed this frame are dropped.

@@ -25,6 +25,13 @@ void ContactConstraint::init(RigidBody* a, RigidBody* b, const VECTOR& pointA, c
     depth = 0.0f;
     restitution = e;
     restitutionVelocity = 0.0f;
+    restitutionThreshold = 0.0f;
+    depthByPose = false;
+}
+
+void ContactConstraint::setModel(const ContactModel& model) {
+    restitutionThreshold = model.restitutionThreshold;
+    depthByPose = model.posePasses > 0;
 }
 
 ContactConstraint::Geometry ContactConstraint::geometry() const {
@@ -88,6 +95,12 @@ void ContactConstraint::prepareFrom(const Geometry& g) {
     // this step, so every pass finds the same value.
     VECTOR uA = bodyA->pointVelocity(g.pA);
     VECTOR uB = bodyB->pointVelocity(g.pB);
+    // Below the threshold a contact closes without bouncing; the threshold is 0 unless asked.
+    if (restitutionThreshold > 0.0f &&
+        std::max(-dot(uB - uA, g.nA), -dot(uA - uB, g.nB)) < restitutionThreshold) {
+        restitutionVelocity = 0.0f;
+        return;
+    }
     float f = -dot(uB - uA, g.nA) * restitution;
     if (f > 0.0f) {
         restitutionVelocity = f;
@@ -101,7 +114,7 @@ float ContactConstraint::bias(int row, float dt) {
     (void)row;
     // Within the slop only approach is cancelled; beyond it kCorrectionRate of the excess
     // penetration is removed per step: separating speed (depth - slop) * rate / dt.
-    if (depth < kSlop) {
+    if (depth < kSlop || depthByPose) {
         return -restitutionVelocity;
     }
     return -((depth - kSlop) * (kCorrectionRate / dt) + restitutionVelocity);
@@ -134,6 +147,38 @@ void ContactConstraint::prepareRows(StepRows& rows, float dt) {
     JacobianRow row;
     rowFrom(stepGeometry, row);
     rows.add(*this, 0, row, bias(0, dt), impulseBounds(0));
+}
+
+void ContactConstraint::projectPose() {
+    // An ended contact's anchors no longer say where the bodies touch.
+    if (!depthByPose || !isAlive()) {
+        return;
+    }
+    const Geometry g = geometry();
+    const float overlap = std::max(-dot(g.pA - g.pB, g.nB), -dot(g.pB - g.pA, g.nA)) - kSlop;
+    if (overlap <= 0.0f) {
+        return;
+    }
+    JacobianRow row;
+    rowFrom(g, row);
+    // A positional impulse p (kg m) along the row moves A by linA p / mA and turns it by
+    // WA angA p, B likewise; a fixed body does not move, so only the moving ones share the
+    // overlap (unlike the solver's rows, where a fixed body's mass counts).
+    const VECTOR turnA = bodyA->worldInverseInertia * row.angA;
+    const VECTOR turnB = bodyB->worldInverseInertia * row.angB;
+    float k = 0.0f;
+    if (!bodyA->fixed) {
+        k += lengthSq(row.linA) / bodyA->mass + dot(row.angA, turnA);
+    }
+    if (!bodyB->fixed) {
+        k += lengthSq(row.linB) / bodyB->mass + dot(row.angB, turnB);
+    }
+    if (k <= 0.0f) {
+        return;
+    }
+    const float p = kPoseCorrectionRate * overlap / k;
+    bodyA->movePredictedPose(row.linA * (p / bodyA->mass), turnA * p);
+    bodyB->movePredictedPose(row.linB * (p / bodyB->mass), turnB * p);
 }
 
 void ContactConstraint::drawDetails() {

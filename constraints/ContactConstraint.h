@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/Constraint.h"
+#include "core/ContactModel.h"
 #include "core/Transform.h"
 #include "core/Vector.h"
 
@@ -23,6 +24,9 @@ class ContactConstraint final : public Constraint {
     static constexpr float kBreakDistanceSq = 0.025f;
     /// Squared distance under which a new contact point matches this one (m^2).
     static constexpr float kMatchDistanceSq = 0.025f;
+    /// Share of the overlap past the slop that one pose pass removes, when overlap is corrected
+    /// by pose (1): most of it, but not all, since the passes work one contact at a time.
+    static constexpr float kPoseCorrectionRate = 0.8f;
 
     /// World quantities of the contact, from the bodies' predicted poses.
     struct Geometry {
@@ -43,6 +47,9 @@ class ContactConstraint final : public Constraint {
     float matchDistance(const VECTOR& pointA, const VECTOR& normalA, const VECTOR& pointB,
                         const VECTOR& normalB) const;
     Geometry geometry() const;
+    /// Takes the model's restitution threshold and way of correcting overlap (after init, which
+    /// leaves the engine's own: bounce at every speed, correct by speed).
+    void setModel(const ContactModel& model);
 
     /// getType of a contact.
     static constexpr int kType = 2;
@@ -60,6 +67,10 @@ class ContactConstraint final : public Constraint {
     bool carriesImpulse() const override { return true; }
     /// prepare, the row and its bias from the geometry of this step's update.
     void prepareRows(StepRows& rows, float dt) override;
+    /// When overlap is corrected by pose: kPoseCorrectionRate of the overlap past the slop of the
+    /// predicted poses, removed by moving both bodies along the normal as an impulse on the
+    /// contact's row would, scaled to a distance.
+    void projectPose() override;
 
     VECTOR anchorA;                         // contact point, A's frame; init
     VECTOR anchorB;                         // contact point, B's frame; init
@@ -68,6 +79,8 @@ class ContactConstraint final : public Constraint {
     float depth = 0.0f;                     // penetration (m), > 0 on overlap; every pass
     float restitution = 0.0f;               // coefficient (1); init
     float restitutionVelocity = 0.0f;       // separating speed asked by restitution (m/s); every pass
+    float restitutionThreshold = 0.0f;      // closing speed below which it does not bounce (m/s); setModel
+    bool depthByPose = false;               // overlap corrected by projectPose, not by bias; setModel
     Geometry stepGeometry;                  // geometry() at the last update, for the step's rows
     ContactConstraint* poolNext = nullptr;  // by the pool
     ContactConstraint* poolPrev = nullptr;  // by the pool

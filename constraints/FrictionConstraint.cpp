@@ -1,10 +1,20 @@
 #include "constraints/FrictionConstraint.h"
 
+#include <cmath>
+
 #include "constraints/ContactConstraint.h"
 #include "core/DebugDraw.h"
 #include "core/RigidBody.h"
 #include "core/StepRows.h"
 #include "core/Transform.h"
+
+namespace {
+
+/// Sliding speed above which Coulomb's first tangent turns along the slide (m/s): below it the
+/// direction of a creeping contact is noise and the tangents stay where they were.
+constexpr float kSlideTurnSpeed = 0.01f;
+
+}  // namespace
 
 void FrictionConstraint::init(RigidBody* a, RigidBody* b, const VECTOR& pointA, const VECTOR& tA,
                               const VECTOR& nA, const VECTOR& pointB, const VECTOR& tB, const VECTOR& nB,
@@ -20,6 +30,11 @@ void FrictionConstraint::init(RigidBody* a, RigidBody* b, const VECTOR& pointA, 
     contact = nullptr;
 }
 
+void FrictionConstraint::setCoulomb(const FrictionConstraint* first) {
+    coulomb = true;
+    coneFirst = first;
+}
+
 void FrictionConstraint::resetLoad(float mu, const VECTOR& g) {
     loaded = false;
     supportIsA = true;
@@ -27,6 +42,8 @@ void FrictionConstraint::resetLoad(float mu, const VECTOR& g) {
     contactCount = 0;
     gravity = g;
     friction = mu;
+    coulomb = false;
+    coneFirst = nullptr;
 }
 
 void FrictionConstraint::init(ContactConstraint& c, const VECTOR& tA, const VECTOR& tB, float mu,
@@ -137,6 +154,21 @@ void FrictionConstraint::prepareRows(StepRows& rows, float dt) {
     }
     prepare();
     JacobianRow row;
+    if (coulomb) {
+        // The contact's own row carries the load: no row without it, and nothing carried.
+        if (!contact->isActive()) {
+            impulses[0] = 0.0f;
+            return;
+        }
+        const VECTOR& rA = contact->stepGeometry.rA;
+        const VECTOR& rB = contact->stepGeometry.rB;
+        followSlide(rA, rB);
+        const VECTOR t = supportIsA ? toWorldDirection(bodyA->newTransform, tangentA)
+                                    : toWorldDirection(bodyB->newTransform, tangentB);
+        rowFrom(rA, rB, t, row);
+        rows.addLinked(*this, 0, row, bias(0, dt), BoundLink{contact, coneFirst, friction});
+        return;
+    }
     if (contact != nullptr) {
         // The contact's update turned the same anchors through the same poses this step.
         const VECTOR t = supportIsA ? toWorldDirection(bodyA->newTransform, tangentA)
@@ -146,6 +178,26 @@ void FrictionConstraint::prepareRows(StepRows& rows, float dt) {
         getRow(0, row);
     }
     rows.add(*this, 0, row, bias(0, dt), impulseBounds(0));
+}
+
+void FrictionConstraint::followSlide(const VECTOR& rA, const VECTOR& rB) {
+    // The slide of B's point over A's, from the velocities predicted before any impulse of the
+    // step: both tangents of a contact read the same, so they turn alike.
+    const VECTOR slide = (bodyB->newLinearVelocity + cross(bodyB->newAngularVelocity, rB)) -
+                         (bodyA->newLinearVelocity + cross(bodyA->newAngularVelocity, rA));
+    const VECTOR n = supportIsA ? toWorldDirection(bodyA->newTransform, normalA)
+                                : toWorldDirection(bodyB->newTransform, normalB);
+    const VECTOR along = slide - n * dot(slide, n);
+    const float speedSq = lengthSq(along);
+    if (speedSq <= kSlideTurnSpeed * kSlideTurnSpeed) {
+        return;
+    }
+    VECTOR t = along * (1.0f / std::sqrt(speedSq));
+    if (coneFirst != nullptr) {
+        t = cross(t, n);
+    }
+    tangentA = toLocalDirection(bodyA->newTransform, t);
+    tangentB = toLocalDirection(bodyB->newTransform, t);
 }
 
 void FrictionConstraint::drawDetails() {

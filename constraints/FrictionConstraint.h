@@ -1,6 +1,8 @@
 // FrictionConstraint: resists sliding at one contact point along one tangent. Two of them
-// hang on every contact (their `parent`) and end with it. The bound is not the contact's
-// normal impulse but a share of the supported body's weight projected on the normal.
+// hang on every contact (their `parent`) and end with it. In the engine's own model the bound
+// is not the contact's normal impulse but a share of the supported body's weight projected on
+// the normal; in Coulomb's (setCoulomb) it is mu times the contact's normal impulse, found as
+// the passes go, with the first tangent turned along the slide.
 //
 // Terms (world frame, from the bodies' predicted poses newTransform): rA, rB the offsets of
 // the contact points from the centres; pA, pB the points; tA, tB the tangents; nA, nB the
@@ -52,6 +54,11 @@ class FrictionConstraint final : public Constraint {
     /// The load setContactCount gave `twin`, another friction on the same contact with the same
     /// gravity: its inputs are this one's, so is its result.
     void copyLoadOf(const FrictionConstraint& twin);
+    /// Coulomb's bound from here on: mu times the contact's normal impulse. The first tangent
+    /// of a contact (`first` null) turns along the slide while the contact slides; the second
+    /// (`first` the first tangent's friction on the same contact) stays square to it and takes
+    /// what the first leaves of the cone mu P_n.
+    void setCoulomb(const FrictionConstraint* first);
     Geometry geometry() const;
 
     int getType() const override { return 3; }
@@ -60,7 +67,8 @@ class FrictionConstraint final : public Constraint {
     /// Within plus or minus friction x bound.
     ImpulseBounds impulseBounds(int row) const override;
     bool getRow(int row, JacobianRow& out) override;
-    bool isActive() const override { return loaded && bound > 0.0f; }
+    /// Coulomb's rows need a contact that shares the load; the engine's own, a load.
+    bool isActive() const override { return loaded && (coulomb ? contact != nullptr : bound > 0.0f); }
     /// Its tangent turns with the supporting body, so the row keeps its direction while the
     /// contact lasts.
     bool carriesImpulse() const override { return true; }
@@ -76,6 +84,8 @@ class FrictionConstraint final : public Constraint {
     bool loaded = false;                     // bound set by setContactCount
     bool supportIsA = false;                 // A supports (its tangent is used); true after init
     int contactCount = 0;                    // contacts sharing the weight; setContactCount
+    bool coulomb = false;                    // bound by the contact's normal impulse; setCoulomb
+    const FrictionConstraint* coneFirst = nullptr;  // Coulomb's second tangent: the first one; setCoulomb
     VECTOR gravity;                          // world gravity (m/s^2); init
     VECTOR anchorA;                          // contact point, A's frame; init
     VECTOR anchorB;                          // contact point, B's frame; init
@@ -87,6 +97,9 @@ class FrictionConstraint final : public Constraint {
   private:
     /// Both inits' start of a contact's life: no load yet, coefficient mu, gravity g.
     void resetLoad(float mu, const VECTOR& g);
+    /// Coulomb's rows: turns the tangents along the slide of the predicted velocities at the
+    /// contact when it slides (first tangent along it, second square to it about the normal).
+    void followSlide(const VECTOR& rA, const VECTOR& rB);
     /// The row from the offsets rA, rB and the supporting body's tangent t.
     static void rowFrom(const VECTOR& rA, const VECTOR& rB, const VECTOR& t, JacobianRow& out);
 };

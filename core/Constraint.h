@@ -67,6 +67,10 @@ public:
         out = JacobianRow();
         return true;
     }
+    /// After the velocities are solved and the predicted poses made: moves those poses to
+    /// remove what the kind asks to correct by position rather than by speed (nothing by
+    /// default). The solver calls it only when asked for pose passes.
+    virtual void projectPose() {}
     virtual int rowCount() const { return 1; }
     virtual bool isActive() const { return true; }
     /// True when each row's impulse at the end of one step is a fair start for the next: the
@@ -105,6 +109,7 @@ public:
     RigidBody* bodyB = nullptr;
     Constraint* parent = nullptr;     // lives only as long as the parent, when set
     bool alive = false;               // false once ended; set by init
+    int stepSlot = -1;                // where the step's StepRows put row 0; by StepRows::add
     float impulses[kMaxRows] = {};    // accumulated impulse of each row, this step
     DebugDraw* renderer = nullptr;    // debug drawing target, set by addConstraint
 

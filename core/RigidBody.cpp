@@ -83,20 +83,35 @@ void RigidBody::integrateVelocities(const VECTOR& g, float dt) {
     }
 }
 
-void RigidBody::integratePositions(float dt) {
-    newTransform = transform;
-    newTransform.position += newLinearVelocity * dt;
-    // First-order quaternion derivative q' = (1/2) w q with w in the world frame.
-    const QUAT& q = transform.orientation;
-    QUAT spin = product(QUAT(newAngularVelocity.x, newAngularVelocity.y, newAngularVelocity.z, 0.0f), q);
-    float h = dt / 2.0f;
+namespace {
+
+/// q turned by the world-frame spin w for a time 2h: the first-order quaternion derivative
+/// q' = (1/2) w q over that time, normalised.
+QUAT turned(const QUAT& q, const VECTOR& w, float h) {
+    QUAT spin = product(QUAT(w.x, w.y, w.z, 0.0f), q);
     QUAT o(q.x + h * spin.x, q.y + h * spin.y, q.z + h * spin.z, q.w + h * spin.w);
     float n2 = lengthSq(o);
     if (n2 > 0.0f) {
         float n = static_cast<float>(std::sqrt(static_cast<double>(n2)));
         o = QUAT(o.x / n, o.y / n, o.z / n, o.w / n);
     }
-    newTransform.orientation = o;
+    return o;
+}
+
+}  // namespace
+
+void RigidBody::integratePositions(float dt) {
+    newTransform = transform;
+    newTransform.position += newLinearVelocity * dt;
+    newTransform.orientation = turned(transform.orientation, newAngularVelocity, dt / 2.0f);
+}
+
+void RigidBody::movePredictedPose(const VECTOR& shift, const VECTOR& turn) {
+    if (fixed) {
+        return;
+    }
+    newTransform.position += shift;
+    newTransform.orientation = turned(newTransform.orientation, turn, 0.5f);
 }
 
 void RigidBody::commit() {

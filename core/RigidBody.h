@@ -51,6 +51,9 @@ public:
     }
     /// Predicted pose from the committed pose and the solved new velocities.
     void integratePositions(float dt);
+    /// Moves the predicted pose by `shift` (m) and turns it by the small rotation vector `turn`
+    /// (rad), without touching any velocity; a fixed body stays.
+    void movePredictedPose(const VECTOR& shift, const VECTOR& turn);
     void clearForces() { force = torque = VECTOR(); }
     /// Copies the prediction into the committed state unless the body is fixed.
     void commit();

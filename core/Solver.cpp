@@ -20,10 +20,14 @@ bool widePasses = __builtin_cpu_supports("avx2");
 
 /// One pass over every row in the solving order; true when some row's impulse changed by more
 /// than the tolerance (the unclamped change, so a row held at its bound keeps the passes going).
-[[gnu::target("avx2")]] bool widePass(StepRows& step) {
+[[gnu::target("avx2")]] bool widePass(StepRows& step, float tolerance) {
     LaneMask changed = {};
     for (int i = 0; i < step.batchCount; ++i) {
-        visitRows<Lanes>(step.batches[step.order[i]], 0, step.bodies, kSolverTolerance, changed);
+        const int n = step.order[i];
+        if (step.batches[n].linked) {
+            step.followLinks(n);
+        }
+        visitRows<Lanes>(step.batches[n], 0, step.bodies, tolerance, changed);
     }
     int any = 0;
     for (int k = 0; k < kLaneCount; ++k) {
@@ -33,17 +37,23 @@ bool widePasses = __builtin_cpu_supports("avx2");
 }
 
 /// The same pass, each batch as two halves of four lanes.
-bool narrowPass(StepRows& step) {
+bool narrowPass(StepRows& step, float tolerance) {
     HalfMask changed = {};
     for (int i = 0; i < step.batchCount; ++i) {
-        RowBatch& batch = step.batches[step.order[i]];
-        visitRows<HalfLanes>(batch, 0, step.bodies, kSolverTolerance, changed);
-        visitRows<HalfLanes>(batch, 1, step.bodies, kSolverTolerance, changed);
+        const int n = step.order[i];
+        if (step.batches[n].linked) {
+            step.followLinks(n);
+        }
+        RowBatch& batch = step.batches[n];
+        visitRows<HalfLanes>(batch, 0, step.bodies, tolerance, changed);
+        visitRows<HalfLanes>(batch, 1, step.bodies, tolerance, changed);
     }
     return (changed[0] | changed[1] | changed[2] | changed[3]) != 0;
 }
 
-bool solvePass(StepRows& step) { return widePasses ? widePass(step) : narrowPass(step); }
+bool solvePass(StepRows& step, float tolerance) {
+    return widePasses ? widePass(step, tolerance) : narrowPass(step, tolerance);
+}
 
 /// Zeroes the accumulated impulse of each of c's rows.
 void clearImpulses(Constraint& c) {
@@ -98,7 +108,7 @@ int solve(const VECTOR& gravity, float dt, RigidBody* const* bodies, int bodyCou
     int passes = 0;
     bool changed = true;
     while (changed && passes < passLimit) {
-        changed = solvePass(stepRows);
+        changed = solvePass(stepRows, settings.tolerance);
         ++passes;
     }
     stepRows.end();
@@ -106,6 +116,11 @@ int solve(const VECTOR& gravity, float dt, RigidBody* const* bodies, int bodyCou
     for (int i = 0; i < bodyCount; ++i) {
         bodies[i]->integratePositions(dt);
         bodies[i]->clearForces();
+    }
+    for (int pass = 0; pass < settings.posePasses; ++pass) {
+        for (int i = 0; i < constraintCount; ++i) {
+            constraints[i]->projectPose();
+        }
     }
     return passes;
 }

@@ -22,6 +22,9 @@ constexpr int defaultPassLimit(SolverMode mode) {
 struct SolverSettings {
     SolverMode mode = SolverMode::Cold;  // where the impulses start
     int maxPasses = kMaxSolverPasses;    // pass limit; below 1 counts as 1
+    float tolerance = kSolverTolerance;  // a pass that changes no impulse by more ends them (N s)
+    int posePasses = 0;                  // passes of projectPose over every constraint once the
+                                         //   poses are predicted; 0 leaves the poses as solved
 };
 
 /// Predicts every body's new velocities from forces and gravity, resolves the constraints on
@@ -29,7 +32,9 @@ struct SolverSettings {
 /// the new poses and clears the forces. Cold, every impulse starts from zero; warm, a
 /// constraint that carries its impulse starts each row from its value at the end of the last
 /// step (clamped to this step's bounds), and those starting impulses act on the velocities
-/// before the first pass. Returns the number of passes run. Allocates nothing.
+/// before the first pass. With pose passes, every constraint then corrects the predicted poses
+/// as its kind asks (projectPose), in list order. Returns the number of passes run. Allocates
+/// nothing.
 int solve(const VECTOR& gravity, float dt, RigidBody* const* bodies, int bodyCount, Constraint* const* constraints,
           int constraintCount, const SolverSettings& settings = {});
 

@@ -34,6 +34,7 @@ void emptyLanes(RowBatch& r, int from, int restingEntry, int scratchEntry) {
 
 void StepRows::begin(RigidBody* const* list, int count) {
     rowCount = 0;
+    linkCount = 0;
     batchCount = 0;
     levelCount = 0;
     bodyCount = 0;
@@ -83,6 +84,7 @@ int StepRows::batchOfLevel(int level) {
     batch.accumulated = Lanes{};
     batch.anySelfJoined = false;
     batch.divides = false;
+    batch.linked = false;
     levelOf[n] = level;
     lanesUsed[n] = 0;
     for (int k = 0; k < kLaneCount; ++k) {
@@ -128,6 +130,9 @@ bool StepRows::add(Constraint& c, int j, const JacobianRow& row, float bias, con
     const int k = lanesUsed[n]++;
     laneOfRow[rowCount++] = n * kLaneCount + k;
     impulseOf[n * kLaneCount + k] = &c.impulses[j];
+    if (j == 0) {
+        c.stepSlot = n * kLaneCount + k;
+    }
 
     RowBatch& batch = batches[n];
     VECTOR inertiaAngA;
@@ -158,6 +163,61 @@ bool StepRows::add(Constraint& c, int j, const JacobianRow& row, float bias, con
     return true;
 }
 
+bool StepRows::addLinked(Constraint& c, int j, const JacobianRow& row, float bias, const BoundLink& link) {
+    // Closed until the passes open them: followLinks sets the bounds before every visit.
+    if (!add(c, j, row, bias, ImpulseBounds{0.0f, 0.0f})) {
+        return false;
+    }
+    const int slot = laneOfRow[rowCount - 1];
+    RowBatch& batch = batches[slot / kLaneCount];
+    if (!batch.linked) {
+        batch.linked = true;
+        for (int k = 0; k < kLaneCount; ++k) {
+            linkOfLane[slot - slot % kLaneCount + k] = -1;
+        }
+    }
+    linkOfLane[slot] = linkCount;
+    LinkedRow& linked = links[linkCount++];
+    linked.link = link;
+    linked.slot = slot;
+    return true;
+}
+
+int StepRows::slotOf(const Constraint* c) const {
+    // A slot left from an earlier step names another constraint's impulse, or none.
+    const int slot = c != nullptr ? c->stepSlot : -1;
+    if (slot < 0 || slot >= batchCount * kLaneCount || impulseOf[slot] != &c->impulses[0]) {
+        return -1;
+    }
+    return slot;
+}
+
+float StepRows::linkedLimit(const LinkedRow& row, float source, float cone) {
+    const float limit = row.link.scale * (source > 0.0f ? source : 0.0f);
+    if (row.coneSlot < 0) {
+        return limit;
+    }
+    const float left = limit * limit - cone * cone;
+    return left > 0.0f ? std::sqrt(left) : 0.0f;
+}
+
+void StepRows::followLinks(int n) {
+    RowBatch& batch = batches[n];
+    for (int k = 0; k < kLaneCount; ++k) {
+        const int i = linkOfLane[n * kLaneCount + k];
+        if (i < 0) {
+            continue;
+        }
+        const LinkedRow& row = links[i];
+        const auto held = [this](int slot) {
+            return slot >= 0 ? batches[slot / kLaneCount].accumulated[slot % kLaneCount] : 0.0f;
+        };
+        const float limit = linkedLimit(row, held(row.sourceSlot), held(row.coneSlot));
+        batch.lower[k] = -limit;
+        batch.upper[k] = limit;
+    }
+}
+
 void StepRows::orderByLevel() {
     // The lanes of every level's last batch that got no row.
     for (int n = 0; n < batchCount; ++n) {
@@ -178,9 +238,35 @@ void StepRows::orderByLevel() {
     for (int n = 0; n < batchCount; ++n) {
         order[levelStart[levelOf[n]]++] = n;
     }
+    // Every row is in: where the linked rows' sources went.
+    for (int i = 0; i < linkCount; ++i) {
+        links[i].sourceSlot = slotOf(links[i].link.source);
+        links[i].coneSlot = slotOf(links[i].link.cone);
+    }
 }
 
 void StepRows::warmStart() {
+    // A linked row starts within the bounds its sources' starting impulses give; those start
+    // from what they carried, within their own bounds (a cone's, within its source's).
+    for (int i = 0; i < linkCount; ++i) {
+        LinkedRow& row = links[i];
+        const auto carried = [this](int slot) {
+            if (slot < 0) {
+                return 0.0f;
+            }
+            const RowBatch& r = batches[slot / kLaneCount];
+            const int k = slot % kLaneCount;
+            return std::fmin(std::fmax(*impulseOf[slot], r.lower[k]), r.upper[k]);
+        };
+        const float source = carried(row.sourceSlot);
+        float cone = row.coneSlot >= 0 ? *impulseOf[row.coneSlot] : 0.0f;
+        const float coneLimit = row.link.scale * (source > 0.0f ? source : 0.0f);
+        cone = std::fmin(std::fmax(cone, -coneLimit), coneLimit);
+        const float limit = linkedLimit(row, source, cone);
+        RowBatch& batch = batches[row.slot / kLaneCount];
+        batch.lower[row.slot % kLaneCount] = -limit;
+        batch.upper[row.slot % kLaneCount] = limit;
+    }
     for (int i = 0; i < rowCount; ++i) {
         RowBatch& r = batches[laneOfRow[i] / kLaneCount];
         const int k = laneOfRow[i] % kLaneCount;

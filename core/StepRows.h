@@ -16,6 +16,17 @@
 
 class RigidBody;
 
+/// Bounds of a row that follow other rows' impulses while the passes go: |P| <= scale P_source,
+/// where P_source is the impulse of `source`'s first row (0 while it is negative or the source
+/// gave no row this step), and, with a `cone`, P^2 + P_cone^2 <= (scale P_source)^2, the cone's
+/// first row keeping what it holds. A friction row follows its contact this way, the second
+/// tangent also its first.
+struct BoundLink {
+    const Constraint* source = nullptr;  // the row that loads this one
+    const Constraint* cone = nullptr;    // a row that shares the load's limit with this one, or none
+    float scale = 0.0f;                  // limit per unit of the source's impulse (1)
+};
+
 class StepRows {
   public:
     /// Rows one step can hold: every constraint of a full world with one row, and as many
@@ -33,6 +44,11 @@ class StepRows {
     /// Appends row j of c with its bias and bounds to a batch of its level; the effective mass
     /// and the inertia products are taken here. False, with nothing stored, when full.
     bool add(Constraint& c, int j, const JacobianRow& row, float bias, const ImpulseBounds& bounds);
+    /// add for a row whose bounds follow `link`, set anew before every visit of its batch.
+    bool addLinked(Constraint& c, int j, const JacobianRow& row, float bias, const BoundLink& link);
+    /// Sets the bounds of batch n's linked rows from the impulses their sources hold now. The
+    /// passes call it before they visit a batch marked `linked`.
+    void followLinks(int n);
     /// Orders the batches by level for the passes. Call once after the last add.
     void orderByLevel();
     /// Starts every row from the impulse its constraint holds (the solver zeroes those it does
@@ -62,6 +78,18 @@ class StepRows {
     int indexOf(RigidBody* b);
     /// A batch of the given level with a free lane, made when there is none; -1 when full.
     int batchOfLevel(int level);
+    /// A linked row, and where its source's and cone's rows went this step (-1: nowhere).
+    struct LinkedRow {
+        BoundLink link;
+        int slot = 0;
+        int sourceSlot = -1;
+        int coneSlot = -1;
+    };
+    /// The slot of c's first row this step, or -1 when it gave none.
+    int slotOf(const Constraint* c) const;
+    /// The bound of a linked row when its source holds `source` and its cone `cone`.
+    static float linkedLimit(const LinkedRow& row, float source, float cone);
+
     /// Adds the impulse p of lane k's row to the body of entry `body` (its new velocities going
     /// to `write`, which is the scratch entry for a fixed one): v += lin (p / m), w += inertiaAng p.
     void giveImpulse(int body, int write, const Lanes (&lin)[3], const Lanes (&inertiaAng)[3], int k, float p);
@@ -80,4 +108,9 @@ class StepRows {
     int laneOfRow[kMaxRows] = {};              // where each row went: batch * kLaneCount + lane
     float* impulseOf[kMaxBatches * kLaneCount] = {};  // the constraint's own slot of each lane's row, for P
     int levelStart[kMaxRows + 1] = {};         // orderByLevel: first slot of each level
+    int linkCount = 0;                         // linked rows this step
+    LinkedRow links[kMaxRows];                 // the linked rows, in the order added
+    // The linked row of each lane of a batch marked `linked` (-1: none); other batches' lanes
+    // are never written or read.
+    int linkOfLane[kMaxBatches * kLaneCount];
 };

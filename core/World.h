@@ -3,6 +3,7 @@
 // and friction constraints to it.
 #pragma once
 
+#include "core/ContactModel.h"
 #include "core/Vector.h"
 
 class Constraint;
@@ -35,5 +36,6 @@ public:
     int constraintCount = 0;
     Constraint* constraints[kMaxConstraints] = {};
     VECTOR gravity{0.0f, 0.0f, -9.8f};  // world gravity (m/s^2)
+    ContactModel contactModel;          // how the contacts made from now on act
     DebugDraw* renderer = nullptr;      // given to every constraint added
 };

@@ -147,6 +147,9 @@ TEST(SceneFile, RefusalsNameThePathAndPlace) {
         {world(R"({"timeStep": @0})"), "world.timeStep: must be a number in [0.001, 1/45]"},
         {world(R"({"gyroscopic": @1})"), "world.gyroscopic: must be true or false"},
         {world(R"({"solver": @"hot"})"), R"(world.solver: must be "cold" or "warm")"},
+        {world(R"({"contacts": @"soft"})"), R"(world.contacts: must be "physical" or "engine")"},
+        {world(R"({"restitutionThreshold": @-1})"), "world.restitutionThreshold: must be a speed in [0, 100] m/s"},
+        {world(R"({"tolerance": @2})"), "world.tolerance: must be an impulse in [0, 1] N s"},
         {world(R"({"passes": @0})"), "world.passes: must be an integer in [1, 100]"},
         {world(R"({"passes": @2.5})"), "world.passes: must be an integer in [1, 100]"},
         {world(R"({"camera": @{"eye": [1, 2, 3], "target": [1, 2, 3]}})"),
@@ -425,6 +428,37 @@ TEST(SceneFile, CompleteFileGivesItsDescription) {
     EXPECT_EQ(wheel.kind, JointKind::Wheel);
     EXPECT_TRUE(near(wheel.axisA, VECTOR(0, 0, 1)));
     EXPECT_TRUE(near(wheel.axisB, VECTOR(1, 0, 0)));
+}
+
+// A file's contacts are the textbook's unless it asks for the engine's own, whose threshold it
+// may still set; the solver's tolerance is the file's.
+TEST(SceneFile, ContactModelIsPhysicalUnlessTheEnginesIsAsked) {
+    struct ModelCase {
+        const char* world;
+        bool coulomb;
+        float threshold;  // m/s
+        int posePasses;
+        float tolerance;  // N s
+    };
+    const ContactModel physical = ContactModel::physical();
+    const ModelCase cases[] = {
+        {"{}", true, physical.restitutionThreshold, physical.posePasses, kSceneSolverTolerance},
+        {R"({"contacts": "engine"})", false, 0.0f, 0, kSceneSolverTolerance},
+        {R"({"contacts": "engine", "restitutionThreshold": 0.2, "tolerance": 0.001})", false, 0.2f, 0, 0.001f},
+        {R"({"restitutionThreshold": 0, "contacts": "physical", "tolerance": 0})", true, 0.0f, physical.posePasses,
+         0.0f},
+    };
+    for (const ModelCase& c : cases) {
+        SCOPED_TRACE(c.world);
+        SceneDescription scene;
+        std::string error;
+        ASSERT_TRUE(readSceneText(world(c.world), "x.json", scene, error)) << error;
+        const ContactModel& m = scene.world.contacts;
+        EXPECT_EQ(m.coulombFriction, c.coulomb);
+        EXPECT_FLOAT_EQ(m.restitutionThreshold, c.threshold);
+        EXPECT_EQ(m.posePasses, c.posePasses);
+        EXPECT_FLOAT_EQ(scene.world.tolerance, c.tolerance);
+    }
 }
 
 // A hinge given no limits keeps the default of -0.5 to 0.5 rad (about 28.6 degrees each way).

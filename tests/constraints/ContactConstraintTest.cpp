@@ -86,6 +86,76 @@ TEST(ContactConstraint, RestitutionScalesTheReboundSpeed) {
     }
 }
 
+// The box of BoxOnGround under the physical contact model: its frictions hang on their
+// contacts, bounded by mu times the contact's impulse, and overlap goes by pose.
+struct PhysicalBoxOnGround {
+    PhysicalBoxOnGround(float restitution, float gap, float mu) : scene(kGravity) {
+        const ContactModel model = ContactModel::physical();
+        scene.settings.posePasses = model.posePasses;
+        scene.settings.tolerance = 0.0f;
+        ground = scene.add(VECTOR(0, 0, -1), 1000.0f, true);
+        box = scene.add(VECTOR(0, 0, 1.0f + gap));
+        const float corners[4][2] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+        for (int i = 0; i < 4; ++i) {
+            contacts[i].init(box, ground, VECTOR(corners[i][0], corners[i][1], gap), kDown,
+                             VECTOR(corners[i][0], corners[i][1], 0.0f), kUp, restitution);
+            contacts[i].setModel(model);
+            scene.add(&contacts[i]);
+            FrictionConstraint* first = nullptr;
+            for (int k = 0; k < 2; ++k) {
+                FrictionConstraint& f = friction[2 * i + k];
+                const VECTOR t = k == 0 ? VECTOR(1, 0, 0) : VECTOR(0, 1, 0);
+                f.init(contacts[i], t, t, mu, kGravity);
+                f.setCoulomb(first);
+                f.setContactCount(4);
+                first = &f;
+                scene.add(&f);
+            }
+        }
+    }
+
+    Scene scene;
+    RigidBody* ground;
+    RigidBody* box;
+    ContactConstraint contacts[4];
+    FrictionConstraint friction[8];
+};
+
+// Below the threshold a landing does not bounce, above it it does; overlap is removed by moving
+// the box, not by a speed that would throw it up; a slide slows at mu g along its own direction,
+// whichever way it goes relative to the friction rows' first directions.
+TEST(ContactConstraint, PhysicalModelBouncesAboveTheThresholdMovesOutAndSlidesAsCoulombs) {
+    const float threshold = ContactModel::physical().restitutionThreshold;
+    for (float speed : {0.5f * threshold, 3.0f}) {
+        SCOPED_TRACE(speed);
+        PhysicalBoxOnGround s(0.5f, -0.005f, 0.5f);
+        s.box->linearVelocity = VECTOR(0, 0, -speed);
+        s.scene.step();
+        // Restitution reads the approach before the step's gravity.
+        const float rebound = speed < threshold ? 0.0f : 0.5f * speed;
+        EXPECT_NEAR(s.box->linearVelocity.z, rebound, 0.02f * speed);
+    }
+    {
+        SCOPED_TRACE("5 cm deep at rest");
+        PhysicalBoxOnGround s(0.5f, -0.05f, 0.5f);
+        s.scene.step();
+        EXPECT_NEAR(s.box->linearVelocity.z, 0.0f, 1e-4f);
+        EXPECT_GT(s.box->transform.position.z, 1.0f - ContactConstraint::kSlop - 0.002f);
+    }
+    const VECTOR slides[] = {VECTOR(5, 0, 0), VECTOR(3, 4, 0), VECTOR(-4, 3, 0)};
+    for (const VECTOR& v : slides) {
+        SCOPED_TRACE(::testing::Message() << "slide " << v.x << ", " << v.y);
+        PhysicalBoxOnGround s(0.0f, -0.005f, 0.5f);
+        s.box->linearVelocity = v;
+        s.scene.step();
+        s.scene.step();
+        const VECTOR after = s.box->linearVelocity;
+        const float expected = length(v) - 2.0f * 0.5f * -kGravity.z * kDt;
+        EXPECT_NEAR(length(after), expected, 0.01f * length(v));
+        EXPECT_NEAR(dot(after, v) / (length(after) * length(v)), 1.0f, 1e-4f);
+    }
+}
+
 // A single contact with its friction under one corner of a falling, sliding box stops that
 // corner, not the centre: the box turns about the corner. The box is body A, then body B.
 TEST(ContactConstraint, OffCentreContactStopsItsPoint) {

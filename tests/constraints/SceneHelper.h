@@ -47,7 +47,7 @@ class Scene {
     /// One committed step; returns the solver's pass count.
     int step(float dt = kDt) {
         int passes = solve(world->gravity, dt, world->bodies, world->bodyCount, world->constraints,
-                           world->constraintCount);
+                           world->constraintCount, settings);
         world->commitBodies();
         world->removeDeadConstraints();
         return passes;
@@ -55,4 +55,5 @@ class Scene {
 
     std::unique_ptr<World> world;
     std::deque<RigidBody> store;
+    SolverSettings settings;  // every step's
 };

@@ -216,6 +216,84 @@ TEST_F(TwoBodies, WarmStartClampsTheHeldImpulseToTheRowsBounds) {
     EXPECT_EQ(a.newLinearVelocity.z, 0.0f);
 }
 
+namespace {
+
+/// A friction-like row on A along `direction` (B fixed), bounded by mu times `source`'s impulse,
+/// and within what `cone` leaves of that when there is one.
+class LinkedSlide : public Constraint {
+public:
+    bool getRow(int, JacobianRow& row) override {
+        row.linA = direction;
+        return true;
+    }
+    bool carriesImpulse() const override { return true; }
+    void prepareRows(StepRows& rows, float dt) override {
+        JacobianRow row;
+        getRow(0, row);
+        rows.addLinked(*this, 0, row, bias(0, dt), BoundLink{source, cone, mu});
+    }
+    VECTOR direction;
+    const Constraint* source = nullptr;
+    const Constraint* cone = nullptr;
+    float mu = 0.5f;
+};
+
+}  // namespace
+
+// A body on a floor under gravity, sliding: the floor's push is m g dt, and the two friction
+// rows together stay within mu times it, whatever order the list gives them and however the
+// step starts; a slide the bound can stop stops.
+TEST_F(TwoBodies, LinkedBoundsFollowTheirSourcesImpulseWithinTheCone) {
+    const VECTOR g(0.0f, 0.0f, -9.8f);
+    const float push = 9.8f * kDt;  // what the floor holds in one step (m = 1)
+    struct LinkCase {
+        const char* name;
+        VECTOR slide;        // A's velocity along the floor before the step (m/s)
+        bool frictionFirst;  // the friction rows come before the floor in the list
+        SolverMode mode;
+        float carried;       // each friction row's impulse before the step (warm)
+        bool stops;          // the bound suffices to stop the slide
+    };
+    const LinkCase cases[] = {
+        {"fast slide along x: the first row takes all it may", VECTOR(5, 0, 0), false, SolverMode::Cold, 0, false},
+        {"fast diagonal slide: both rows share the cone", VECTOR(3, 4, 0), false, SolverMode::Cold, 0, false},
+        {"frictions listed before the floor", VECTOR(3, 4, 0), true, SolverMode::Cold, 0, false},
+        {"warm start beyond the cone is cut back", VECTOR(3, 4, 0), false, SolverMode::Warm, 1.0f, false},
+        {"a slow slide stops", VECTOR(0.01f, -0.02f, 0), false, SolverMode::Cold, 0, true},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        a.gravityEnabled = true;
+        b.fixed = true;
+        a.linearVelocity = c.slide;
+        Floor floor;
+        floor.init(&a, &b);
+        LinkedSlide alongX;
+        LinkedSlide alongY;
+        alongX.init(&a, &b);
+        alongY.init(&a, &b);
+        alongX.direction = VECTOR(1, 0, 0);
+        alongY.direction = VECTOR(0, 1, 0);
+        alongX.source = alongY.source = &floor;
+        alongY.cone = &alongX;
+        alongX.impulses[0] = alongY.impulses[0] = c.carried;
+        floor.impulses[0] = push;
+        Constraint* listed[] = {&floor, &alongX, &alongY};
+        Constraint* frictionFirst[] = {&alongX, &alongY, &floor};
+        solve(g, kDt, bodies, 2, c.frictionFirst ? frictionFirst : listed, 3, {c.mode, kMaxSolverPasses, 0.0f});
+        const float tangential = std::hypot(alongX.impulses[0], alongY.impulses[0]);
+        EXPECT_NEAR(floor.impulses[0], push, 1e-5f);
+        if (c.stops) {
+            EXPECT_NEAR(a.newLinearVelocity.x, 0.0f, 1e-5f);
+            EXPECT_NEAR(a.newLinearVelocity.y, 0.0f, 1e-5f);
+            EXPECT_LT(tangential, 0.5f * push);
+        } else {
+            EXPECT_NEAR(tangential, 0.5f * push, 1e-5f);
+            EXPECT_NE(alongX.impulses[0], 0.0f);
+        }
+    }
+}
+
 TEST_F(TwoBodies, CarriedImpulseOfAStepSatOutIsDropped) {
     Floor floor;
     floor.init(&a, &b);
