@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test (the GL tests under Xvfb); then builds
-# the tests again with AddressSanitizer + UndefinedBehaviorSanitizer and runs them; then gives
-# each fuzz target a short run on its corpus. The soak run (label soak) is left out.
+# the tests again with AddressSanitizer + UndefinedBehaviorSanitizer, and without AVX2, and runs
+# them (so the held state hashes are checked in both builds); then gives each fuzz target a short
+# run on its corpus. The soak run (label soak) is left out.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/install-deps.sh --test
@@ -17,9 +18,12 @@ echo "== validation (docs/validation.md)"
 build/arx-validate
 
 echo "== sanitizer build (build-asan/)"
-# -O1 keeps the sanitized scenario runs short without hiding reports.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DARX_SANITIZE=ON \
-  -DARX_BUILD_APP=ON -DARX_WERROR=ON >/dev/null
+# -O1 keeps the sanitized scenario runs short without hiding reports; line tables (-g1) are all
+# a report needs to name its places, at four fifths of the compile time of full debug info.
+# Without AVX2 the passes work four rows at a time where the processor lacks it, and the rest of
+# the code is compiled for any x86-64: the held hashes must not change.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DARX_SANITIZE=ON \
+  -DARX_AVX2=OFF -DARX_BUILD_APP=ON -DARX_WERROR=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 echo "== sanitizer tests"
 # Mesa and the X libraries keep allocations until exit that LeakSanitizer would report.

@@ -1,0 +1,47 @@
+// The results that must not change by a single bit unless a change means them to: the state
+// hashes of the demo, the pile cold at 64 and 256 boxes, the pile warm at 256 and a shipped
+// scene. A commit that changes one on purpose says why and updates it here; any other change
+// of these figures is a fault. The build runs this test with and without AVX2, whose passes
+// must give the same bits.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "DemoProcess.h"
+
+namespace {
+
+struct GoldenRun {
+    const char* name;
+    std::vector<std::string> arguments;  // besides --headless --quiet --state -
+    const char* hash;
+};
+
+std::string hashOf(const std::string& document) {
+    std::smatch match;
+    static const std::regex hash(R"re("hash":\s*"([0-9a-f]+)")re");
+    return std::regex_search(document, match, hash) ? match[1].str() : std::string();
+}
+
+TEST(GoldenHashes, EveryHeldRunGivesItsHash) {
+    const GoldenRun runs[] = {
+        {"demo, 1200 frames", {"--frames", "1200"}, "311590a08443ed5d"},
+        {"pile of 64, cold", {"--app", "pile", "--count", "64"}, "3acdf228547e6843"},
+        {"pile of 256, cold", {"--app", "pile", "--count", "256"}, "a6ebaf46081e64dc"},
+        {"pile of 256, warm", {"--app", "pile", "--count", "256", "--solver", "warm"}, "dcc1a09fc98cd580"},
+        {"Newton's cradle scene, 600 frames", {"--scene", "scenes/newtons-cradle.json", "--frames", "600"},
+         "ffa602ebfa275c44"},
+    };
+    for (const GoldenRun& run : runs) {
+        SCOPED_TRACE(run.name);
+        std::vector<std::string> arguments = {"--headless", "--quiet", "--state", "-"};
+        arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
+        const DemoRun result = runDemo(arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(hashOf(result.out), run.hash);
+    }
+}
+
+}  // namespace
