@@ -51,6 +51,13 @@ void PolyhedronCollisionManager::updatePair(CollisionPair& pair, World& world, f
         resolvePenetration(pair, dt, paused);
         return;
     }
+    // A search cut short by the step limit holds features that are not yet the closest, and
+    // their points say nothing about the distance: a vertex beside a face measures only its
+    // height over the face's plane, which can be far below the gap between the shapes. The
+    // pair waits for its search to end in a later frame.
+    if (r == ConvexPolyhedronColTester::Continue) {
+        return;
+    }
 
     VECTOR pointA;
     VECTOR normalA;

@@ -1,8 +1,9 @@
 // PolyhedronCollisionManager: collisions between moving objects, whose shapes are convex
 // polyhedra shrunk by a skin. The broad phase sorts their world boxes on three axes and pairs
 // the objects overlapping on all three; each pair's convex tester resumes its closest-feature
-// search at the predicted poses, and closest points within twice the skin make a contact on
-// the two skin surfaces. Penetrating pairs drop their prediction instead.
+// search at the predicted poses, and once the search has ended, closest points within twice
+// the skin make a contact on the two skin surfaces. Penetrating pairs drop their prediction
+// instead.
 #pragma once
 
 #include <span>

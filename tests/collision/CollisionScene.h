@@ -134,19 +134,26 @@ public:
                           [](Polyhedron& s) { buildGrid(s); });
     }
 
-    /// A moving 2 x 2 x 2 box of mass m at centre c and orientation q.
-    WorldObject& addBox(const VECTOR& c, const QUAT& q = QUAT(), float m = 1.0f) {
+    /// A moving object of the given shape whose model box is the cube of half-size `half`
+    /// about its origin, mass m at centre c and orientation q.
+    WorldObject& addShape(const Polyhedron& shape, float half, const VECTOR& c, const QUAT& q = QUAT(),
+                          float m = 1.0f) {
         objects.push_back(std::make_unique<WorldObject>());
-        WorldObject& box = *objects.back();
-        box.model.boxMin = VECTOR(-kBoxHalf, -kBoxHalf, -kBoxHalf);
-        box.model.boxMax = VECTOR(kBoxHalf, kBoxHalf, kBoxHalf);
-        box.shape = boxShape();
+        WorldObject& o = *objects.back();
+        o.model.boxMin = VECTOR(-half, -half, -half);
+        o.model.boxMax = VECTOR(half, half, half);
+        o.shape = shape;
         TRANSFORM t;
         t.position = c;
         t.orientation = q;
-        attachBody(box, t, m);
-        physics->addMovingObject(&box);
-        return box;
+        attachBody(o, t, m);
+        physics->addMovingObject(&o);
+        return o;
+    }
+
+    /// A moving 2 x 2 x 2 box of mass m at centre c and orientation q.
+    WorldObject& addBox(const VECTOR& c, const QUAT& q = QUAT(), float m = 1.0f) {
+        return addShape(boxShape(), kBoxHalf, c, q, m);
     }
 
     /// A moving object whose model failed to load: an empty model and an empty shape.

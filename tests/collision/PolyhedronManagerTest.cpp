@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "CollisionScene.h"
@@ -11,6 +13,9 @@
 #include "collision/PolyhedronCollisionManager.h"
 #include "constraints/ContactConstraint.h"
 #include "core/Settings.h"
+#include "geometry/ConvexInset.h"
+#include "geometry/Model.h"
+#include "geometry/ShapeMeshes.h"
 
 namespace {
 
@@ -18,12 +23,23 @@ namespace {
 /// kBoxHalf - kSkin.
 float innerHalf() { return std::fabs(scene::boxShape().vertices[0].position.x); }
 
-/// Two boxes with one moving pair; frames run the moving manager alone, without a solver.
-struct TwoBoxes {
-    TwoBoxes(const VECTOR& ca, const VECTOR& cb) : pools(64, 4, 128, 8, 4), s(pools) {
-        a = &s.addBox(ca);  // taken first, so the lower id: the pair's objectA
-        b = &s.addBox(cb);
-    }
+/// Radius of the faceted spheres (m): the cradle's.
+constexpr float kSphereRadius = 0.5f;
+
+/// The moving shape a scene file makes of a sphere of kSphereRadius with `facets` facets: the
+/// mesh inset by the skin.
+Polyhedron sphereShape(int facets) {
+    Mesh mesh;
+    sphereMesh(kSphereRadius, facets, mesh);
+    Polyhedron shape;
+    std::string reason;
+    EXPECT_TRUE(buildConvexInset(mesh, kCollisionSkin, shape, reason)) << reason;
+    return shape;
+}
+
+/// Two objects with one moving pair; frames run the moving manager alone, without a solver.
+struct TwoObjects {
+    TwoObjects() : pools(64, 4, 128, 8, 4), s(pools) {}
     PolyhedronCollisionManager& manager() { return s.physics->movingManager; }
     /// One collision frame on the current predicted poses.
     CollisionPair& frame(bool paused) {
@@ -35,8 +51,22 @@ struct TwoBoxes {
     }
     CollisionPools pools;
     scene::Scene s;
-    WorldObject* a;
-    WorldObject* b;
+    WorldObject* a = nullptr;  // taken first, so the lower id: the pair's objectA
+    WorldObject* b = nullptr;
+};
+
+struct TwoBoxes : TwoObjects {
+    TwoBoxes(const VECTOR& ca, const VECTOR& cb) {
+        a = &s.addBox(ca);
+        b = &s.addBox(cb);
+    }
+};
+
+struct TwoSpheres : TwoObjects {
+    TwoSpheres(const Polyhedron& shape, float apart) {
+        a = &s.addShape(shape, kSphereRadius, VECTOR(0, 0, 0));
+        b = &s.addShape(shape, kSphereRadius, VECTOR(apart, 0, 0));
+    }
 };
 
 TEST(PolyhedronCollisionManager, SkinTurnsAGapBelowTwiceTheSkinIntoAContact) {
@@ -77,6 +107,47 @@ TEST(PolyhedronCollisionManager, SkinTurnsAGapBelowTwiceTheSkinIntoAContact) {
             EXPECT_TRUE(near(g.nB, -g.nA, 1e-6f));
             EXPECT_NEAR(g.pA.x, xA + sign * reach, 1e-4f);
             EXPECT_NEAR(g.pB.x, xB - sign * reach, 1e-4f);
+        }
+    }
+}
+
+TEST(PolyhedronCollisionManager, OnlyAFinishedSearchMakesAContact) {
+    // Fine spheres take a fresh search more frames than one to settle; on the way it passes
+    // vertices beside faces whose planes lie well inside twice the skin. Spheres whose inner
+    // shapes are farther apart than that never touch, and nearer ones touch once the search
+    // has found their closest corners, pointing at each other on the x axis.
+    struct Case {
+        float apart;   // centre to centre along x (m)
+        bool contact;  // the inner shapes are closer than twice the skin
+    };
+    const Case cases[] = {{0.98f, true}, {1.05f, false}, {1.08f, false}};
+    // Frames in which every search here has ended.
+    constexpr int kFrames = 8;
+    for (int facets : {16, 24, 32}) {
+        const Polyhedron shape = sphereShape(facets);
+        float reach = 0.0f;  // the inner shape's extent along x (m)
+        for (const PolyVertex& v : shape.vertices) {
+            reach = std::max(reach, v.position.x);
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << facets << " facets, " << c.apart << " m apart");
+            const float gap = c.apart - 2.0f * reach;
+            ASSERT_EQ(gap < kContactDistance, c.contact);
+            TwoSpheres spheres(shape, c.apart);
+            int touching = 0;  // frames with a contact
+            CollisionPair* pair = nullptr;
+            for (int i = 0; i < kFrames; ++i) {
+                pair = &spheres.frame(false);
+                touching += pair->contactCount() > 0 ? 1 : 0;
+            }
+            if (!c.contact) {
+                EXPECT_EQ(touching, 0);
+                continue;
+            }
+            ASSERT_EQ(pair->contactCount(), 1);
+            ContactConstraint::Geometry g = pair->contacts[CollisionPair::kMaxContacts - 1]->geometry();
+            EXPECT_NEAR(length(g.pA - g.pB), kContactDistance - gap, 1e-4f);
+            EXPECT_TRUE(near(g.nA, VECTOR(1, 0, 0), 1e-5f));
         }
     }
 }
