@@ -7,12 +7,15 @@ cd "$(dirname "$0")"
 exec 3>&1 1>&2
 ./tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
-if [[ ! -x build/arx-demo ]]; then
-  echo "The engine is built; the demo program is not there yet."
-  exit 0
-fi
+# Only the program and what it links: the tests, benchmarks and tools are test.sh's to build.
+cmake --build build -j"$(nproc)" --target arx-demo
 args=("$@")
+# Started without options, the program leaves out the shape-build lines that would fill the
+# console before the window is of use (d still dumps a shape); any option of the user's keeps
+# them as the program's default has them.
+if [[ ${#args[@]} -eq 0 ]]; then
+  args=(--quiet)
+fi
 headless=0
 for a in "${args[@]}"; do [[ "$a" == "--headless" ]] && headless=1; done
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && $headless -eq 0 ]]; then
