@@ -114,7 +114,9 @@ float ContactConstraint::bias(int row, float dt) {
     (void)row;
     // Within the slop only approach is cancelled; beyond it kCorrectionRate of the excess
     // penetration is removed per step: separating speed (depth - slop) * rate / dt.
-    if (depth < kSlop || depthByPose) {
+    // Corrected by pose, a hit's overlap adds no speed; a resting contact's small overlap keeps
+    // its separating speed, which the stacks' unconverged passes need to stay up.
+    if (depth < kSlop || (depthByPose && depth > kPoseDepth)) {
         return -restitutionVelocity;
     }
     return -((depth - kSlop) * (kCorrectionRate / dt) + restitutionVelocity);
@@ -155,10 +157,11 @@ void ContactConstraint::projectPose() {
         return;
     }
     const Geometry g = geometry();
-    const float overlap = std::max(-dot(g.pA - g.pB, g.nB), -dot(g.pB - g.pA, g.nA)) - kSlop;
-    if (overlap <= 0.0f) {
+    const float depthNow = std::max(-dot(g.pA - g.pB, g.nB), -dot(g.pB - g.pA, g.nA));
+    if (depthNow <= kPoseDepth) {
         return;
     }
+    const float overlap = depthNow - kSlop;
     JacobianRow row;
     rowFrom(g, row);
     // A positional impulse p (kg m) along the row moves A by linA p / mA and turns it by

@@ -27,6 +27,12 @@ class ContactConstraint final : public Constraint {
     /// Share of the overlap past the slop that one pose pass removes, when overlap is corrected
     /// by pose (1): most of it, but not all, since the passes work one contact at a time.
     static constexpr float kPoseCorrectionRate = 0.8f;
+    /// Overlap beyond which a contact that corrects by pose does so (m): a hit's depth, as
+    /// Bullet's split impulse has it. Below it the contact corrects by speed as the engine's own
+    /// model does: in a stack whose passes do not converge (a cold pile of boxes), pose passes on
+    /// every resting contact keep turning the boxes against each other, and within seconds they
+    /// throw boxes off the pile.
+    static constexpr float kPoseDepth = 0.04f;
 
     /// World quantities of the contact, from the bodies' predicted poses.
     struct Geometry {

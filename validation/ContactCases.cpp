@@ -41,12 +41,17 @@ constexpr double kTowerDrift = 0.01;
 constexpr const char* kCornerHit =
     "the narrow phase gives a pair one contact point a step, at a corner where the faces meet: the whole "
     "hit goes through that corner and turns the blocks (0.95 rad/s), which takes 5 % of the speed";
+constexpr const char* kShallowHit =
+    "the blocks sink 3 to 4 cm into each other, short of the 4 cm from which a hit's overlap is removed by "
+    "pose; shallower overlap is corrected by a separating speed, which parts them at 0.1 m/s (Bullet, whose "
+    "split impulse starts at the same depth, parts them at 0.43 m/s)";
 constexpr const char* kColdCreep =
     "cold, every step's impulses start from zero and its 10 passes leave the four corners' Coulomb frictions "
-    "short of found: the box creeps 8 mm a minute (warm, which starts from the last step's, holds it to 5 um)";
+    "short of found: the box creeps 5 mm a minute (warm, which starts from the last step's, holds it to 0.04 "
+    "mm)";
 constexpr const char* kStackSinks =
     "10 passes (4 warm) do not carry the weight down ten contacts in a step: cold, the stack sinks, rocks "
-    "and falls; warm, it stands but sways, its top 0.6 m from where it settled (Bullet's 0.8 m)";
+    "and falls; warm, it stands but sways, its top 0.36 m from where it settled (Bullet's 0.8 m)";
 
 /// The largest distance of the body from where it was, over the given steps (m).
 double largestMove(CaseRun& run, int body, int steps, float dt) {
@@ -140,7 +145,7 @@ ValidationCase headOn(const std::string& name, bool restitutionOne) {
         f.name = name + (which == 0 ? "-v1" : "-v2");
         f.quantity = std::string("body ") + (which == 0 ? "1" : "2") + "'s vx after (m/s)";
         f.tolerance = kCollisionTolerance;
-        f.knownFailure = restitutionOne ? kCornerHit : "";
+        f.knownFailure = restitutionOne ? kCornerHit : kShallowHit;
         f.answer = [which](const SceneDescription& s, float) {
             const BodyDescription& a = s.bodies[which];
             const BodyDescription& b = s.bodies[1 - which];

@@ -32,7 +32,7 @@ TEST(GoldenHashes, EveryHeldRunGivesItsHash) {
         {"pile of 256, cold", {"--app", "pile", "--count", "256"}, "a6ebaf46081e64dc"},
         {"pile of 256, warm", {"--app", "pile", "--count", "256", "--solver", "warm"}, "dcc1a09fc98cd580"},
         {"Newton's cradle scene, 600 frames", {"--scene", "scenes/newtons-cradle.json", "--frames", "600"},
-         "a2538a5b21b70978"},
+         "a2488279b681b394"},
     };
     for (const GoldenRun& run : runs) {
         SCOPED_TRACE(run.name);

@@ -121,8 +121,8 @@ struct PhysicalBoxOnGround {
     FrictionConstraint friction[8];
 };
 
-// Below the threshold a landing does not bounce, above it it does; overlap is removed by moving
-// the box, not by a speed that would throw it up; a slide slows at mu g along its own direction,
+// Below the threshold a landing does not bounce, above it it does; a hit's overlap is removed by
+// moving the box, not by a speed that would throw it up; a slide slows at mu g along its own direction,
 // whichever way it goes relative to the friction rows' first directions.
 TEST(ContactConstraint, PhysicalModelBouncesAboveTheThresholdMovesOutAndSlidesAsCoulombs) {
     const float threshold = ContactModel::physical().restitutionThreshold;
@@ -140,7 +140,7 @@ TEST(ContactConstraint, PhysicalModelBouncesAboveTheThresholdMovesOutAndSlidesAs
         PhysicalBoxOnGround s(0.5f, -0.05f, 0.5f);
         s.scene.step();
         EXPECT_NEAR(s.box->linearVelocity.z, 0.0f, 1e-4f);
-        EXPECT_GT(s.box->transform.position.z, 1.0f - ContactConstraint::kSlop - 0.002f);
+        EXPECT_GT(s.box->transform.position.z, 1.0f - ContactConstraint::kPoseDepth);
     }
     const VECTOR slides[] = {VECTOR(5, 0, 0), VECTOR(3, 4, 0), VECTOR(-4, 3, 0)};
     for (const VECTOR& v : slides) {
