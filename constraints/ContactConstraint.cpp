@@ -116,7 +116,7 @@ float ContactConstraint::bias(int row, float dt) {
     // penetration is removed per step: separating speed (depth - slop) * rate / dt.
     // Corrected by pose, a hit's overlap adds no speed; a resting contact's small overlap keeps
     // its separating speed, which the stacks' unconverged passes need to stay up.
-    if (depth < kSlop || (depthByPose && depth > kPoseDepth)) {
+    if (depth < kSlop || (correctsByPose() && depth > kPoseDepth)) {
         return -restitutionVelocity;
     }
     return -((depth - kSlop) * (kCorrectionRate / dt) + restitutionVelocity);
@@ -151,9 +151,15 @@ void ContactConstraint::prepareRows(StepRows& rows, float dt) {
     rows.add(*this, 0, row, bias(0, dt), impulseBounds(0));
 }
 
+bool ContactConstraint::correctsByPose() const {
+    // Against a fixed body the separating speed stays: pose passes that push a box out of another
+    // box may push it into the ground, where only a speed brings it back before it is through.
+    return depthByPose && !bodyA->fixed && !bodyB->fixed;
+}
+
 void ContactConstraint::projectPose() {
     // An ended contact's anchors no longer say where the bodies touch.
-    if (!depthByPose || !isAlive()) {
+    if (!correctsByPose() || !isAlive()) {
         return;
     }
     const Geometry g = geometry();

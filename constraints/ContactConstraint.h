@@ -77,6 +77,8 @@ class ContactConstraint final : public Constraint {
     /// predicted poses, removed by moving both bodies along the normal as an impulse on the
     /// contact's row would, scaled to a distance.
     void projectPose() override;
+    /// Overlap goes by pose here: the model asks it and neither body is fixed.
+    bool correctsByPose() const;
 
     VECTOR anchorA;                         // contact point, A's frame; init
     VECTOR anchorB;                         // contact point, B's frame; init

@@ -3,7 +3,7 @@
 // at 60 Hz it holds about 60 times as hard as Coulomb's friction), bounces at any closing speed,
 // and removes overlap with a separating speed. The physical model, which scene files take by
 // default, is the textbook's: Coulomb friction, no bounce below a closing speed, and a hit's deep
-// overlap removed by moving the poses, which adds no energy.
+// overlap between moving bodies removed by moving their poses, which adds no energy.
 #pragma once
 
 struct ContactModel {
@@ -13,9 +13,9 @@ struct ContactModel {
     bool coulombFriction = false;
     /// Closing speed below which a contact does not bounce (m/s); 0 bounces at every speed.
     float restitutionThreshold = 0.0f;
-    /// Passes that remove a hit's deep overlap (ContactConstraint::kPoseDepth) by moving the
-    /// predicted poses once the velocities are solved; 0 asks the solver for a separating speed
-    /// at every depth.
+    /// Passes that remove a hit's deep overlap between moving bodies (ContactConstraint::
+    /// kPoseDepth) by moving the predicted poses once the velocities are solved; 0 asks the
+    /// solver for a separating speed at every depth.
     int posePasses = 0;
 
     /// The textbook's model as scene files have it by default.

@@ -40,14 +40,14 @@ constexpr const char* kOutrunContacts =
     "friction comes out a few percent off mu g";
 constexpr const char* kOutrunTurns =
     "riding on one or two corners at a time (see sliding-box), a box's friction pulls off its centre line "
-    "and turns it, by up to 6 degrees warm (0.7 cold)";
+    "and turns it, by up to 10 degrees warm (2 cold)";
 constexpr const char* kSlowSlide =
     "the block's friction comes out 2.7 % short of mu N (an effective mu of 0.487 for 0.5), which the small "
     "difference sin t - mu cos t turns into a 20 % miss; the cause is not yet found (Bullet's is 2.7 % long)";
 constexpr const char* kStaleRollingContact =
     "a contact point stays where it was found on the rolling body until it has moved 16 cm, and its normal "
     "turns with the body: the body rolls over a point behind it whose push leans forward, sinks up to 3.5 cm "
-    "and runs 8 to 9 % fast";
+    "and runs 7 to 9 % fast";
 constexpr const char* kColdRampCreep =
     "cold, every step's impulses start from zero and its 10 passes leave the corners' Coulomb frictions "
     "short of found: the block creeps 1.3 mm in 2 s (warm holds it to under a micrometre)";

@@ -89,11 +89,12 @@ TEST(ContactConstraint, RestitutionScalesTheReboundSpeed) {
 // The box of BoxOnGround under the physical contact model: its frictions hang on their
 // contacts, bounded by mu times the contact's impulse, and overlap goes by pose.
 struct PhysicalBoxOnGround {
-    PhysicalBoxOnGround(float restitution, float gap, float mu) : scene(kGravity) {
+    PhysicalBoxOnGround(float restitution, float gap, float mu, bool groundFixed = true) : scene(kGravity) {
         const ContactModel model = ContactModel::physical();
         scene.settings.posePasses = model.posePasses;
         scene.settings.tolerance = 0.0f;
-        ground = scene.add(VECTOR(0, 0, -1), 1000.0f, true);
+        ground = scene.add(VECTOR(0, 0, -1), 1000.0f, groundFixed);
+        ground->gravityEnabled = false;
         box = scene.add(VECTOR(0, 0, 1.0f + gap));
         const float corners[4][2] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
         for (int i = 0; i < 4; ++i) {
@@ -121,8 +122,8 @@ struct PhysicalBoxOnGround {
     FrictionConstraint friction[8];
 };
 
-// Below the threshold a landing does not bounce, above it it does; a hit's overlap is removed by
-// moving the box, not by a speed that would throw it up; a slide slows at mu g along its own direction,
+// Below the threshold a landing does not bounce, above it it does; a hit's overlap between moving
+// bodies is removed by moving them, not by a speed that would throw them apart; a slide slows at mu g along its own direction,
 // whichever way it goes relative to the friction rows' first directions.
 TEST(ContactConstraint, PhysicalModelBouncesAboveTheThresholdMovesOutAndSlidesAsCoulombs) {
     const float threshold = ContactModel::physical().restitutionThreshold;
@@ -135,12 +136,19 @@ TEST(ContactConstraint, PhysicalModelBouncesAboveTheThresholdMovesOutAndSlidesAs
         const float rebound = speed < threshold ? 0.0f : 0.5f * speed;
         EXPECT_NEAR(s.box->linearVelocity.z, rebound, 0.02f * speed);
     }
-    {
-        SCOPED_TRACE("5 cm deep at rest");
-        PhysicalBoxOnGround s(0.5f, -0.05f, 0.5f);
+    for (bool groundFixed : {false, true}) {
+        // 5 cm deep at rest: between moving bodies the overlap goes by pose, without a speed;
+        // against a fixed body by a separating speed.
+        SCOPED_TRACE(groundFixed ? "5 cm into a fixed ground" : "5 cm into a heavy moving ground");
+        PhysicalBoxOnGround s(0.5f, -0.05f, 0.5f, groundFixed);
         s.scene.step();
-        EXPECT_NEAR(s.box->linearVelocity.z, 0.0f, 1e-4f);
-        EXPECT_GT(s.box->transform.position.z, 1.0f - ContactConstraint::kPoseDepth);
+        if (groundFixed) {
+            EXPECT_GT(s.box->linearVelocity.z, 0.1f);
+        } else {
+            EXPECT_NEAR(s.box->linearVelocity.z, 0.0f, 1e-3f);
+            EXPECT_GT(s.box->transform.position.z - s.ground->transform.position.z,
+                      2.0f - ContactConstraint::kPoseDepth);
+        }
     }
     const VECTOR slides[] = {VECTOR(5, 0, 0), VECTOR(3, 4, 0), VECTOR(-4, 3, 0)};
     for (const VECTOR& v : slides) {
