@@ -12,6 +12,7 @@
 #include <memory>
 #include <system_error>
 
+#include "app/OutputFiles.h"
 #include "app/CollisionStressTestApp.h"
 #include "app/CommandLine.h"
 #include "app/ConvexViewerApp.h"
@@ -125,6 +126,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return kExitUsage;
     }
+    // What is written at the end must be writable now: a long run would lose it otherwise.
+    const struct {
+        const std::string& path;
+        const char* what;
+    } laterOutputs[] = {{options.statePath, "the state document"}, {options.screenshot, "the screenshot"}};
+    for (const auto& output : laterOutputs) {
+        if (!output.path.empty() && output.path != "-" && !outputWritable(output.path, error)) {
+            std::fprintf(stderr, "arx-demo: cannot write %s to %s: %s\n", output.what, output.path.c_str(),
+                         error.c_str());
+            return kExitOutputFailed;
+        }
+    }
     StateTrace trace;
     if (!options.tracePath.empty() && !trace.open(options.tracePath, error)) {
         std::fprintf(stderr, "arx-demo: cannot write the trace to %s: %s\n", options.tracePath.c_str(),
@@ -193,7 +206,9 @@ int main(int argc, char** argv) {
         code = kExitOutputFailed;
     }
     // --screenshot is refused with --headless, so a screenshot always has its window.
-    if (!options.screenshot.empty() && !app->window->saveScreenshot(options.screenshot.c_str())) {
+    if (!options.screenshot.empty() && !app->window->saveScreenshot(options.screenshot.c_str(), error)) {
+        std::fprintf(stderr, "arx-demo: cannot write the screenshot to %s: %s\n", options.screenshot.c_str(),
+                     error.c_str());
         code = kExitOutputFailed;
     }
     if (!options.statePath.empty()) {

@@ -412,26 +412,21 @@ void readFrontBuffer(int w, int h, std::vector<unsigned char>& topDown) {
 
 }  // namespace
 
-bool Window::saveScreenshot(const char* path) {
+bool Window::saveScreenshot(const char* path, std::string& error) {
     if (!hasWindow()) {
-        std::fprintf(stderr, "Cannot save the screenshot %s: no window is open\n", path);
+        error = "no window is open";
         return false;
     }
     int w = 0;
     int h = 0;
     glfwGetFramebufferSize(handle, &w, &h);
     if (w <= 0 || h <= 0) {
-        std::fprintf(stderr, "Cannot save the screenshot %s: the window has no client area\n", path);
+        error = "the window has no client area";
         return false;
     }
     std::vector<unsigned char> topDown;
     if (!readWindowContents(handle, w, h, topDown)) {
         readFrontBuffer(w, h, topDown);
     }
-    std::string error;
-    if (!writeRgbPng(path, w, h, topDown.data(), error)) {
-        std::fprintf(stderr, "Cannot save the screenshot %s: %s\n", path, error.c_str());
-        return false;
-    }
-    return true;
+    return writeRgbPng(path, w, h, topDown.data(), error);
 }

@@ -10,6 +10,8 @@
 // buffer swap and screenshot do nothing.
 #pragma once
 
+#include <string>
+
 #include <vector>
 
 struct GLFWwindow;
@@ -44,9 +46,9 @@ class Window {
     void pollEvents();
     /// Finishes GL and swaps the buffers.
     void swapBuffers();
-    /// Writes the front buffer (the frame last presented) as an RGB PNG. False, with one line on
-    /// standard error, without a window or when the file cannot be written.
-    bool saveScreenshot(const char* path);
+    /// Writes the front buffer (the frame last presented) as an RGB PNG. False, with the reason in
+    /// `error`, without a window or when the file cannot be written.
+    bool saveScreenshot(const char* path, std::string& error);
     void getMouse(int& x, int& y, int& wheelSum, bool& left, bool& right) const;
     /// The left Alt key's current state (false without a window).
     bool leftAltDown() const;

@@ -159,6 +159,7 @@ TEST(BadInput, LaunchErrorsGiveTheirExitCodeAndOneLine) {
     ScratchDirectory empty("no-assets");
     ASSERT_FALSE(empty.path().empty());
     const std::string missingFolder = (empty.path() / "no-such" / "t.csv").string();
+    const std::string traceOfRefused = (empty.path() / "refused.csv").string();
     struct LaunchCase {
         const char* label;
         std::vector<std::string> arguments;
@@ -177,6 +178,11 @@ TEST(BadInput, LaunchErrorsGiveTheirExitCodeAndOneLine) {
          kExitOutputFailed, "/dev/full: No space left"},
         {"state on a full device", {"--headless", "--frames", "1", "--quiet", "--state", "/dev/full"},
          {"", true, false}, kExitOutputFailed, "/dev/full: No space left"},
+        // Refused before the first frame: the endless run would otherwise run on, and its trace,
+        // opened after the check, is never made.
+        {"state in a missing folder, endless run",
+         {"--headless", "--frames", kEndlessFrames, "--state", missingFolder, "--trace", traceOfRefused},
+         {"", true, true}, kExitOutputFailed, "cannot write the state document to"},
     };
     for (const LaunchCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -184,6 +190,7 @@ TEST(BadInput, LaunchErrorsGiveTheirExitCodeAndOneLine) {
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
         EXPECT_NE(run.err.substr(0, run.err.find('\n')).find(c.says), std::string::npos) << run.err;
     }
+    EXPECT_FALSE(fs::exists(traceOfRefused));
 }
 
 TEST(BadInput, SigtermDuringARunEndsItNormallyWithTheStateWritten) {

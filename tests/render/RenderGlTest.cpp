@@ -520,7 +520,8 @@ TEST_F(RendererGl, ScreenshotWritesThePresentedFrame) {
     renderer->drawOverlay("PAUSED", nullptr, 0);
     renderer->present();
     const std::filesystem::path path = std::filesystem::temp_directory_path() / "arx_render_screenshot.png";
-    ASSERT_TRUE(window->saveScreenshot(path.c_str()));
+    std::string error;
+    ASSERT_TRUE(window->saveScreenshot(path.c_str(), error)) << error;
     int w = 0, h = 0;
     bool alpha = true;
     std::vector<unsigned char> pixels = loadPng(path.string(), w, h, alpha);
@@ -533,11 +534,8 @@ TEST_F(RendererGl, ScreenshotWritesThePresentedFrame) {
     EXPECT_TRUE(sameColour(shot.at(900, kHeight - 12), kPanelOverSky, kTol));
     EXPECT_TRUE(sameColour(shot.at(900, 100), kSky, 1));
 
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(window->saveScreenshot("/nonexistent-dir/shot.png"));
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find("/nonexistent-dir/shot.png"), std::string::npos);
+    EXPECT_FALSE(window->saveScreenshot("/nonexistent-dir/shot.png", error));
+    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
 }
 
 TEST_F(RendererGl, RealPointerWheelAndKeyEventsReachTheInputFields) {

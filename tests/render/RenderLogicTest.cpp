@@ -460,10 +460,9 @@ TEST(RendererHeadless, DrawingWithoutAWindowChangesNothing) {
     EXPECT_FALSE(texture.uploaded);
     VECTOR a, b;
     EXPECT_FALSE(r.pickRay(1, 1, a, b));
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(w.saveScreenshot("never-written.png"));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Cannot save the screenshot never-written.png: no window is open\n");
+    std::string error;
+    EXPECT_FALSE(w.saveScreenshot("never-written.png", error));
+    EXPECT_EQ(error, "no window is open");
     EXPECT_FALSE(std::filesystem::exists("never-written.png"));
 }
 
