@@ -158,6 +158,8 @@ void ZQSimApp::update(float dt) {
     // World step: solve, collide, and commit when running. Its time and the frame's wall time
     // feed the figures on screen only.
     double stepMs = 0.0;
+    // A single step runs unpaused, so it commits the world and counts as a frame.
+    const bool committed = !paused;
     {
         ScopedTimer timer(stepMs);
         if (simulationEnabled) {
@@ -181,7 +183,7 @@ void ZQSimApp::update(float dt) {
         stepRequested = false;
         paused = true;
     }
-    if (!paused) {
+    if (committed) {
         ++frame;
     }
 }

@@ -168,7 +168,7 @@ public:
     VECTOR homeEye;                      // the eye and the focus when the display opened,
     VECTOR homeFocus;                    //   restored by the Home key
     PhysicsWorld physics;                // bodies, constraints, gravity, managers, objects, terrain
-    int frame = 0;                       // updates run while not paused since the last reset
+    int frame = 0;                       // updates that committed the world (single steps too) since the last reset
     double simulatedSeconds = 0.0;       // time committed by the world since the last reset (s)
     FrameStats frameStats;               // frame rate and step time for the figures on screen
     GraphPanel graphs;                   // the committed steps' figures, recorded while showGraphs

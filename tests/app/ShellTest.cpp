@@ -88,14 +88,14 @@ TEST_F(DemoShell, StepCommandWhileRunningAdvancesOneSixtiethAndPauses) {
     demo.run(1, kMinFrameDt);
     EXPECT_TRUE(demo->paused);
     EXPECT_FALSE(demo->stepRequested);
-    // The frame counter counts the updates that end running; a single step ends paused.
-    EXPECT_EQ(demo->frame, 0);
+    // The single step committed the world: it is a frame, though it ends paused.
+    EXPECT_EQ(demo->frame, 1);
     RigidBody* sphere = demo->parts.sphere->body;
     EXPECT_FLOAT_EQ(sphere->linearVelocity.z, -20.0f * kSingleStepDt);
     // Paused again: nothing is committed, whatever the frame count.
     TRANSFORM before = sphere->transform;
     demo.run(5);
-    EXPECT_EQ(demo->frame, 0);
+    EXPECT_EQ(demo->frame, 1);
     EXPECT_TRUE(near(sphere->transform.position, before.position, 0.0f));
 }
 
