@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -24,9 +25,9 @@ bool parseInt(const std::string& text, long long lo, long long hi, long long& va
     return true;
 }
 
-/// A finite decimal number, nothing else in the text.
+/// A finite decimal number, nothing else in the text (no hexadecimal, which strtod would take).
 bool parseDecimal(const std::string& text, double& value) {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) {
+    if (text.empty() || text.find_first_not_of("0123456789.+-eE") != std::string::npos) {
         return false;
     }
     errno = 0;
@@ -245,6 +246,7 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
                 return false;
             }
             out.count = static_cast<int>(n);
+            out.countGiven = true;
         } else if (option == "--frames") {
             if (!parseInt(value, 0, 0x7fffffff, n)) {
                 error = bad + " (a whole number of frames, 0 or more)";
@@ -259,8 +261,13 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
             out.fixedDt = true;
             out.dtGiven = true;
         } else if (option == "--screenshot") {
-            if (value.empty()) {
-                error = bad + " (a file name)";
+            // The screenshot is written as PNG, whatever the name says.
+            const std::string png = ".png";
+            std::string tail = value.size() >= png.size() ? value.substr(value.size() - png.size()) : "";
+            std::transform(tail.begin(), tail.end(), tail.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (tail != png) {
+                error = bad + " (a .png file name: the screenshot is written as PNG)";
                 return false;
             }
             out.screenshot = value;
@@ -323,6 +330,16 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
     if (out.headless && !out.fixedDt) {
         out.fixedDt = true;
         out.dt = CommandLine::kDefaultHeadlessDt;
+    }
+    if (out.countGiven && out.app != AppKind::Pile) {
+        out.warnings.push_back("option --count is for --app pile; ignored");
+    }
+    const int limit = out.frameLimit();
+    for (const ScriptedKey& key : out.keys) {
+        if (limit >= 0 && key.pass > limit) {
+            out.warnings.push_back("--keys: pass " + std::to_string(key.pass) + " comes after the last of " +
+                                   std::to_string(limit) + " frames and is never typed");
+        }
     }
     return true;
 }

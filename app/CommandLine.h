@@ -62,6 +62,10 @@ struct CommandLine {
     bool dtGiven = false;             // --dt given: it overrides a scene file's time step
     std::string scene;                // --scene; empty for the built-in applications
     int passes = 0;                   // --passes; 0: the mode's own default (defaultPassLimit)
+    bool countGiven = false;          // --count given
+    /// Options that are taken but do nothing in this run, one line each (without the program's
+    /// name): a --count without the pile, a --keys pass after the last frame.
+    std::vector<std::string> warnings;
 
     /// The frame limit in effect: --frames, else the headless default, else none (-1).
     int frameLimit() const;

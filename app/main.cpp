@@ -92,9 +92,11 @@ int main(int argc, char** argv) {
     CommandLine options;
     std::string error;
     if (!parseCommandLine(argc, argv, options, error)) {
-        std::fprintf(stderr, "arx-demo: %s\n", error.c_str());
-        std::fputs(usageText(), stderr);
+        std::fprintf(stderr, "arx-demo: %s\nTry 'arx-demo --help'.\n", error.c_str());
         return kExitUsage;
+    }
+    for (const std::string& warning : options.warnings) {
+        std::fprintf(stderr, "arx-demo: %s\n", warning.c_str());
     }
     if (options.help) {
         std::fputs(usageText(), stdout);

@@ -24,8 +24,11 @@ void consolePrint(ConsoleLevel level, const char* format, ...) {
     }
     va_list args;
     va_start(args, format);
-    std::vfprintf(streamFor(sink, level), format, args);
+    std::FILE* stream = streamFor(sink, level);
+    std::vfprintf(stream, format, args);
     va_end(args);
+    // A line reaches a redirected stream when it happens, not when the buffer fills or the run ends.
+    std::fflush(stream);
 }
 
 void consoleWrite(ConsoleLevel level, std::string_view text) {
@@ -33,5 +36,7 @@ void consoleWrite(ConsoleLevel level, std::string_view text) {
     if (!sink.shows(level)) {
         return;
     }
-    std::fwrite(text.data(), 1, text.size(), streamFor(sink, level));
+    std::FILE* stream = streamFor(sink, level);
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
 }

@@ -52,7 +52,8 @@ TEST(Cli, UsageErrorsHelpAndMissingAssets) {
     EXPECT_TRUE(unknown.out.empty());
     EXPECT_NE(unknown.err.substr(0, unknown.err.find('\n')).find("--bogus"), std::string::npos)
         << unknown.err;
-    EXPECT_NE(unknown.err.find("Usage: arx-demo"), std::string::npos);
+    // One line and where to look, not the whole usage.
+    EXPECT_EQ(unknown.err.substr(unknown.err.find('\n') + 1), "Try 'arx-demo --help'.\n");
 
     DemoRun badValue = runDemo({"--headless", "--frames", "ten"});
     EXPECT_EQ(badValue.exitCode, 2);

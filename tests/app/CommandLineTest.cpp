@@ -108,6 +108,10 @@ TEST(CommandLine, ErrorsNameTheOffendingOption) {
         {{"--passes", "0"}, "--passes"},
         {{"--passes", "-2"}, "--passes"},
         {{"--passes", "4x"}, "4x"},
+        {{"--dt", "0x10"}, "0x10"},
+        {{"--dt", " 1/60"}, "--dt"},
+        {{"--screenshot", "shot.jpg"}, "shot.jpg"},
+        {{"--screenshot", "shot"}, "--screenshot"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.mentions);
@@ -116,6 +120,34 @@ TEST(CommandLine, ErrorsNameTheOffendingOption) {
         EXPECT_FALSE(parse(c.args, out, error));
         EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
+    }
+}
+
+// Options taken but without effect in the run are named, one line each; the run goes on.
+TEST(CommandLine, OptionsWithoutEffectAreWarnedOf) {
+    struct WarningCase {
+        std::vector<const char*> args;
+        const char* mentions;  // nullptr: no warning
+    };
+    const WarningCase cases[] = {
+        {{"--count", "8"}, "--count"},
+        {{"--app", "pile", "--count", "8"}, nullptr},
+        {{"--headless", "--frames", "10", "--keys", "99:c"}, "99"},
+        {{"--headless", "--frames", "10", "--keys", "10:c"}, nullptr},
+        {{"--keys", "99:c"}, nullptr},  // windowed without --frames: the run has no last frame
+        {{"--screenshot", "SHOT.PNG"}, nullptr},
+    };
+    for (const WarningCase& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        CommandLine out;
+        std::string error;
+        ASSERT_TRUE(parse(c.args, out, error)) << error;
+        if (c.mentions == nullptr) {
+            EXPECT_TRUE(out.warnings.empty());
+        } else {
+            ASSERT_EQ(out.warnings.size(), 1u);
+            EXPECT_NE(out.warnings[0].find(c.mentions), std::string::npos) << out.warnings[0];
+        }
     }
 }
 
