@@ -181,8 +181,37 @@ void PhysicsDemoApp::createScene() {
                                   static_cast<float>(std::cos(static_cast<double>(kTopHalfTilt))));
         top->setPose(tilted);
     }
+    labelParts(terrain);
 
     reset();
+}
+
+void PhysicsDemoApp::labelParts(WorldObject* terrain) {
+    // Several bodies share a model file, so the file names no body: each gets a name of its own.
+    const auto label = [](WorldObject* o, const std::string& name) {
+        if (o != nullptr) {
+            o->label = name;
+        }
+    };
+    const auto numbered = [&label](auto& list, const std::string& name) {
+        for (size_t i = 0; i < std::size(list); ++i) {
+            label(list[i], name + " " + std::to_string(i + 1));
+        }
+    };
+    label(terrain, "terrain");
+    numbered(parts.wheels, "wheel");
+    label(parts.car, "car");
+    numbered(parts.stack, "stack box");
+    numbered(parts.dominoes, "bridge domino");
+    numbered(parts.segments, "chain segment");
+    label(parts.sphere, "sphere");
+    label(parts.heavySphere, "heavy sphere");
+    label(parts.wedge, "seesaw wedge");
+    label(parts.plank, "seesaw plank");
+    label(parts.lightCone, "light cone");
+    label(parts.heavyCone, "heavy cone");
+    label(parts.cylinder, "cylinder");
+    label(parts.top, "top");
 }
 
 void PhysicsDemoApp::reset() {
@@ -238,7 +267,8 @@ void PhysicsDemoApp::update(float dt) {
     // With its drive growing without end, the car at last climbs out over the banks and falls
     // for ever; an unattended demo starts again instead.
     if (const WorldObject* fallen = fallenObject()) {
-        consolePrint(ConsoleLevel::Info, "%s fell off the terrain: the scene is reset\n", fallen->name.c_str());
+        consolePrint(ConsoleLevel::Info, "%s fell off the terrain: the scene is reset\n",
+                     fallen->label.empty() ? fallen->name.c_str() : fallen->label.c_str());
         reset();
     }
 }

@@ -82,4 +82,6 @@ private:
     void drive(float dt);
     /// The first moving body below fallLimitZ, or null.
     const WorldObject* fallenObject() const;
+    /// Gives every part, and the terrain, a label of its own ("wheel 3", "stack box 2").
+    void labelParts(WorldObject* terrain);
 };

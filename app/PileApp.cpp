@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "app/PileLayout.h"
 #include "core/RigidBody.h"
@@ -48,6 +49,7 @@ void PileApp::addGround() {
     ground->buildShape(false);
     registerObject(ground, false);
     ground->isStatic = true;
+    ground->label = "ground";
     if (ground->body != nullptr) {
         ground->setPose(TRANSFORM());
         makeBody(ground->body, kGroundMass, true);
@@ -64,6 +66,7 @@ void PileApp::createScene() {
             break;
         }
         addModel(box, "assets\\box.3ds", true);
+        box->label = "box " + std::to_string(i + 1);
         if (box->body == nullptr) {
             continue;
         }
