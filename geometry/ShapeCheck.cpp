@@ -59,6 +59,36 @@ std::string place(const Polyhedron& p, int e) {
     return text;
 }
 
+/// The number of pieces the faces make, two faces being of one piece when an edge joins them.
+int pieceCount(const Polyhedron& p) {
+    std::vector<int> root(p.faces.size());
+    for (size_t f = 0; f < root.size(); ++f) {
+        root[f] = static_cast<int>(f);
+    }
+    const auto find = [&root](int f) {
+        while (root[f] != f) {
+            root[f] = root[root[f]];
+            f = root[f];
+        }
+        return f;
+    };
+    const int faceCount = static_cast<int>(p.faces.size());
+    int pieces = faceCount;
+    for (const PolyEdge& edge : p.edges) {
+        if (edge.forwardFace < 0 || edge.backwardFace < 0 || edge.forwardFace >= faceCount ||
+            edge.backwardFace >= faceCount) {
+            continue;
+        }
+        const int a = find(edge.forwardFace);
+        const int b = find(edge.backwardFace);
+        if (a != b) {
+            root[a] = b;
+            --pieces;
+        }
+    }
+    return pieces;
+}
+
 ShapeCheck fault(const Polyhedron& p, ShapeFault kind, std::vector<int> edges, const char* what) {
     ShapeCheck check;
     check.fault = kind;
@@ -116,6 +146,13 @@ ShapeCheck checkClosedConvex(const Polyhedron& p) {
     }
     if (!alike.empty()) {
         return fault(p, ShapeFault::WoundAlike, std::move(alike), "faces wound alike");
+    }
+    // Each piece may be closed and convex on its own; together they are no convex shape.
+    if (const int pieces = pieceCount(p); pieces > 1) {
+        ShapeCheck check;
+        check.fault = ShapeFault::Pieces;
+        check.text = std::to_string(pieces) + " separate pieces";
+        return check;
     }
     if (signedVolume(p) < 0.0f) {
         ShapeCheck check;

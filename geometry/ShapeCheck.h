@@ -5,9 +5,9 @@
 // The check is local, one edge at a time, so it costs O(E): an edge must lie in exactly two
 // face loops that run along it in opposite directions (else the surface is open or wound
 // inconsistently there), and neither of its two faces may have a corner in front of the
-// other's plane (else the pair bends inwards). One global sum goes with it: the volume that
-// the face planes enclose, sum over faces of (n . q) area / 3, which is negative when the
-// normals point inwards.
+// other's plane (else the pair bends inwards). Two global passes go with it: the faces that
+// edges join into pieces (one convex shape is one piece), and the volume that the face planes
+// enclose, sum over faces of (n . q) area / 3, which is negative when the normals point inwards.
 #pragma once
 
 #include <string>
@@ -27,6 +27,7 @@ enum class ShapeFault {
     Empty,         // no face at all
     OpenEdges,     // edges in fewer or more than two face loops
     WoundAlike,    // edges along which both face loops run the same way
+    Pieces,        // closed, but of several separate pieces (no edge joins them)
     InsideOut,     // closed, but its face normals point inwards (a shape thinner than twice
                    //   the skin comes out of the shrink so)
     BendsInwards,  // edges whose two faces meet at an inward bend

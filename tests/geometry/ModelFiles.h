@@ -81,6 +81,22 @@ inline fixtures::TestMesh cube(float half = 1.0f, bool withLid = true) {
                  -half, half, withLid);
 }
 
+/// Two cubes of side 2 in one mesh, 3 m apart along x: each closed and convex, together two pieces.
+inline fixtures::TestMesh twoCubes() {
+    fixtures::TestMesh mesh = cube();
+    const fixtures::TestMesh second = cube();
+    const int offset = static_cast<int>(mesh.points.size());
+    for (std::array<float, 3> p : second.points) {
+        p[0] += 3.0f;
+        mesh.points.push_back(p);
+    }
+    for (const fixtures::TestFace& f : second.faces) {
+        mesh.faces.push_back({f.a + offset, f.b + offset, f.c + offset, f.material});
+    }
+    mesh.texels.insert(mesh.texels.end(), second.texels.begin(), second.texels.end());
+    return mesh;
+}
+
 /// The cube of side 2 without its top side: four edges lie in one face only.
 inline fixtures::TestMesh openBox() {
     return cube(1.0f, false);

@@ -51,6 +51,8 @@ TEST(ModelShape, EachFileBuildsWithItsCountsAndItsFault) {
         {"L-shape", modelfiles::lShape(), {12, 30, 20}, {12, 18, 8}, {-1, 0, 0}, ShapeFault::BendsInwards},
         {"box without lid", modelfiles::openBox(), {8, 17, 10}, {8, 12, 5}, {8, 12, 5},
          ShapeFault::OpenEdges},
+        {"two cubes 1 m apart", modelfiles::twoCubes(), {16, 36, 24}, {16, 24, 12}, {16, 24, 12},
+         ShapeFault::Pieces},
         // The shrink moves every corner 0.15 m in, past the middle: the corners cross over.
         {"cube thinner than twice the skin", modelfiles::cube(0.1f), {8, 18, 12}, {8, 12, 6},
          {8, 12, 6}, ShapeFault::InsideOut},
@@ -85,7 +87,11 @@ TEST(ModelShape, EachFileBuildsWithItsCountsAndItsFault) {
 
         ShapeCheck check = checkClosedConvex(shape);
         EXPECT_EQ(check.fault, c.fault) << check.text;
-        EXPECT_EQ(check.edges.empty(), c.fault == ShapeFault::None || c.fault == ShapeFault::InsideOut);
+        EXPECT_EQ(check.edges.empty(), c.fault == ShapeFault::None || c.fault == ShapeFault::InsideOut ||
+                                           c.fault == ShapeFault::Pieces);
+        if (c.fault == ShapeFault::Pieces) {
+            EXPECT_EQ(check.text, "2 separate pieces");
+        }
         for (int e : check.edges) {
             ASSERT_GE(e, 0);
             ASSERT_LT(e, static_cast<int>(shape.edges.size()));
