@@ -8,6 +8,7 @@
 #include "geometry/ConvexInset.h"
 #include "geometry/MassProperties.h"
 #include "geometry/ModelLoader.h"
+#include "geometry/ModelMeasures.h"
 #include "geometry/ShapeCheck.h"
 #include "geometry/ShapeMeshes.h"
 
@@ -23,9 +24,6 @@ constexpr int kPaletteSize = static_cast<int>(sizeof kPalette / sizeof kPalette[
 constexpr float kTerrainColor[3] = {0.45f, 0.55f, 0.40f};
 /// Share of a body's colour that its ambient light keeps (1).
 constexpr float kAmbientShare = 0.4f;
-/// Largest triangle count times point count for which a refused shape's thinnest width is
-/// worked out for its message (the brute force over every face normal).
-constexpr long long kWidthSearchBudget = 20000000;
 
 /// "file:line:column: path: reason".
 std::string placed(const SceneDescription& scene, const FilePlace& place, const std::string& path,
@@ -83,20 +81,6 @@ bool generatedMesh(const ShapeDescription& s, Mesh& mesh, std::string& reason) {
     return false;
 }
 
-/// Calls visit(a, b, c) with the corners of every triangle of the model whose corner indices
-/// name points (the others cannot be read, and the shape build skips them too).
-template <typename Visit>
-void forEachTriangle(const Model& model, Visit visit) {
-    for (const auto& mesh : model.meshes) {
-        const int n = static_cast<int>(mesh->points.size());
-        for (const MeshTriangle& t : mesh->triangles) {
-            if (t.a >= 0 && t.b >= 0 && t.c >= 0 && t.a < n && t.b < n && t.c < n) {
-                visit(mesh->points[t.a], mesh->points[t.b], mesh->points[t.c]);
-            }
-        }
-    }
-}
-
 /// Turns every triangle of the model round (its corners b and c, and their normals, exchanged).
 void reverseWinding(Model& model) {
     for (auto& mesh : model.meshes) {
@@ -118,10 +102,14 @@ void reverseWinding(Model& model) {
 /// faces should face up by their area.
 void orientModel(Model& model, bool solid) {
     double measure = 0.0;
-    forEachTriangle(model, [&measure, solid](const VECTOR& a, const VECTOR& b, const VECTOR& c) {
-        // The build's face normal (b - c) x (a - c) faces up for a terrain face read right.
-        measure += solid ? -static_cast<double>(dot(a, cross(b, c))) : static_cast<double>(cross(b - c, a - c).z);
-    });
+    if (solid) {
+        measure = buildWoundVolume(model);
+    } else {
+        forEachTriangle(model, [&measure](const VECTOR& a, const VECTOR& b, const VECTOR& c) {
+            // The build's face normal (b - c) x (a - c) faces up for a terrain face read right.
+            measure += static_cast<double>(cross(b - c, a - c).z);
+        });
+    }
     if (measure < 0.0) {
         reverseWinding(model);
     }
@@ -178,36 +166,6 @@ void remapModel(Model& model, PointMap point, NormalMap normal) {
         }
         updateMeshBounds(model, *mesh);
     }
-}
-
-/// The smallest width of the model across its face normals (m), which for a convex solid is
-/// its thinnest or close to it; 0 when the model is too large to search.
-float thinnestWidth(const Model& model) {
-    std::vector<VECTOR> points;
-    long long triangles = 0;
-    for (const auto& mesh : model.meshes) {
-        points.insert(points.end(), mesh->points.begin(), mesh->points.end());
-        triangles += static_cast<long long>(mesh->triangles.size());
-    }
-    if (triangles * static_cast<long long>(points.size()) > kWidthSearchBudget) {
-        return 0.0f;
-    }
-    float thinnest = kFarAway;
-    forEachTriangle(model, [&thinnest, &points](const VECTOR& a, const VECTOR& b, const VECTOR& c) {
-        const VECTOR normal = cross(b - a, c - a);
-        if (lengthSq(normal) <= 0.0f) {
-            return;
-        }
-        const VECTOR d = normalise(normal);
-        float lo = kFarAway;
-        float hi = -kFarAway;
-        for (const VECTOR& p : points) {
-            lo = std::min(lo, dot(p, d));
-            hi = std::max(hi, dot(p, d));
-        }
-        thinnest = std::min(thinnest, hi - lo);
-    });
-    return thinnest;
 }
 
 /// The refusal of a shape too thin for the skin, with its width when known (else 0).

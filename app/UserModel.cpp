@@ -6,12 +6,34 @@
 
 #include "core/Settings.h"
 #include "geometry/ModelLoader.h"
+#include "geometry/ModelMeasures.h"
 #include "geometry/WorldObject.h"
 
 namespace {
 
 /// Characters of the text that explains a shape lost to the shrink.
 constexpr int kSkinTextLength = 64;
+
+/// Names the model's own fault where the built shape's verdict would name a consequence: a
+/// model wound the wrong way round, or one thinner than twice the skin, comes out of the shrink
+/// inside out, empty, or with faces wound alike, but the winding or the thinness is the fault.
+/// A model of separate pieces keeps its verdict.
+void explainFault(const Model& model, ShapeCheck& check) {
+    if (check.fault == ShapeFault::Pieces) {
+        return;
+    }
+    if (buildWoundVolume(model) < 0.0) {
+        check.text = "inside out: its faces are wound the wrong way round, so they face inwards";
+        return;
+    }
+    const float width = thinnestWidth(model);
+    if (width > 0.0f && width < 2.0f * kCollisionSkin) {
+        char text[kSkinTextLength];
+        std::snprintf(text, sizeof text, "%.3g m across, thinner than twice the %.2f m skin",
+                      static_cast<double>(width), static_cast<double>(kCollisionSkin));
+        check.text = text;
+    }
+}
 
 }  // namespace
 
@@ -38,14 +60,8 @@ bool loadUserModel(WorldObject& object, const std::string& path, ResourceRegistr
     }
     object.shape.buildFromMeshes(meshes, true, &out.stages);
     out.check = checkClosedConvex(object.shape);
-    // Either comes of a model thinner than twice the skin that the shrink takes off.
-    char skin[kSkinTextLength];
-    std::snprintf(skin, sizeof skin, "thinner than twice the skin of %.2f m",
-                  static_cast<double>(kCollisionSkin));
-    if (out.check.fault == ShapeFault::Empty && out.stages.cleaned.faces > 0) {
-        out.check.text = std::string("empty after the shrink: ") + skin;
-    } else if (out.check.fault == ShapeFault::InsideOut) {
-        out.check.text = std::string("turned inside out by the shrink: ") + skin;
+    if (!out.check.closedConvex()) {
+        explainFault(object.model, out.check);
     }
     return true;
 }

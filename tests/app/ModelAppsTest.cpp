@@ -27,6 +27,9 @@ class ModelFolder {
         modelfiles::write(path("l.3ds"), modelfiles::lShape());
         modelfiles::write(path("open.3ds"), modelfiles::openBox());
         modelfiles::write(path("thin.3ds"), modelfiles::cube(0.1f));
+        modelfiles::write(path("reversed.3ds"), modelfiles::reversed(modelfiles::cube()));
+        modelfiles::write(path("slab.3ds"), modelfiles::box(0.5f, 0.5f, 0.1f));
+        modelfiles::write(path("two.3ds"), modelfiles::twoCubes());
         modelfiles::writeWithoutMesh(path("nomesh.3ds"));
     }
     std::string path(const std::string& name) const { return dir.file(name); }
@@ -98,6 +101,34 @@ TEST(ModelApps, ViewerStepsThroughTheGivenModelsAndItsKeysReachTheOneInView) {
     EXPECT_TRUE(viewer->showHelp);
 }
 
+// The viewer names each model's own fault, not what the shrink made of it.
+TEST(ModelApps, TheViewerNamesTheModelsRealFault) {
+    ModelFolder files;
+    struct VerdictCase {
+        const char* file;
+        const char* says;
+    };
+    const VerdictCase cases[] = {
+        {"reversed.3ds", "wound the wrong way round"},
+        {"slab.3ds", "0.2 m across, thinner than twice the 0.15 m skin"},
+        {"two.3ds", "2 separate pieces"},
+        {"l.3ds", "bends inwards"},
+    };
+    std::vector<std::string> paths;
+    for (const VerdictCase& c : cases) {
+        paths.push_back(files.path(c.file));
+    }
+    HeadlessApp<ConvexViewerApp> viewer(paths);
+    ASSERT_TRUE(viewer->sceneError.empty()) << viewer->sceneError;
+    ASSERT_EQ(viewer->models.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].file);
+        const ShapeCheck& check = viewer->models[i].check;
+        EXPECT_FALSE(check.closedConvex());
+        EXPECT_NE(check.text.find(cases[i].says), std::string::npos) << check.text;
+    }
+}
+
 TEST(ModelApps, AModelThatCannotBeUsedStopsTheSceneBeforeTheDisplay) {
     ModelFolder files;
     struct Case {
@@ -110,7 +141,7 @@ TEST(ModelApps, AModelThatCannotBeUsedStopsTheSceneBeforeTheDisplay) {
         {"nomesh.3ds", false, "no mesh"},      {"l.3ds", true, nullptr},
         {"open.3ds", true, nullptr},           {"thin.3ds", true, nullptr},
         {"l.3ds", false, "bends inwards"},     {"open.3ds", false, "open"},
-        {"thin.3ds", false, "inside out"},
+        {"thin.3ds", false, "thinner than twice the 0.15 m skin"}, {"two.3ds", false, "2 separate pieces"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.viewer ? " in the viewer" : " in the stress test"));

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/ImportFixtures.h"
@@ -95,6 +96,19 @@ inline fixtures::TestMesh twoCubes() {
     }
     mesh.texels.insert(mesh.texels.end(), second.texels.begin(), second.texels.end());
     return mesh;
+}
+
+/// The mesh with every triangle turned round: wound clockwise seen from outside.
+inline fixtures::TestMesh reversed(fixtures::TestMesh mesh) {
+    for (fixtures::TestFace& f : mesh.faces) {
+        std::swap(f.b, f.c);
+    }
+    return mesh;
+}
+
+/// A box of the given half extents about the origin.
+inline fixtures::TestMesh box(float hx, float hy, float hz) {
+    return prism({{{-hx, -hy}}, {{hx, -hy}}, {{hx, hy}}, {{-hx, hy}}}, {{0, 1, 2}, {0, 2, 3}}, -hz, hz);
 }
 
 /// The cube of side 2 without its top side: four edges lie in one face only.
