@@ -5,7 +5,6 @@
 // must give the same bits.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,10 +18,11 @@ struct GoldenRun {
     const char* hash;
 };
 
+/// The 16 hex digits after the document's "hash" key, or "" when there are none.
 std::string hashOf(const std::string& document) {
-    std::smatch match;
-    static const std::regex hash(R"re("hash":\s*"([0-9a-f]+)")re");
-    return std::regex_search(document, match, hash) ? match[1].str() : std::string();
+    const std::string key = "\"hash\":\"";
+    const size_t at = document.find(key);
+    return at == std::string::npos ? std::string() : document.substr(at + key.size(), 16);
 }
 
 TEST(GoldenHashes, EveryHeldRunGivesItsHash) {
