@@ -25,7 +25,6 @@ void PolyhedronCollisionManager::broadPhase(std::span<WorldObject* const> object
     for (WorldObject* o : objects) {
         o->updateBounds();
         o->inPair = false;
-        o->collisionStamp = -1;
     }
     sweep.collect(objects);
     sweep.reportPairs([this](WorldObject* a, WorldObject* b) { touchPair(a, b); });

@@ -21,8 +21,8 @@ public:
     static constexpr float kMinPushSpeed = 0.01f;
 
     explicit PolyhedronCollisionManager(CollisionPools& pools, int objectLimit = SweepBroadPhase::kMaxObjects,
-                                        int entryLimit = SweepBroadPhase::kEntryCapacity)
-        : CollisionManager(pools), sweep(objectLimit, entryLimit) {}
+                                        int pairLimit = SweepBroadPhase::kPairCapacity)
+        : CollisionManager(pools), sweep(objectLimit, pairLimit) {}
 
     /// Refreshes every object's box from its predicted pose, sweeps the boxes and touches the
     /// pairs overlapping on all three axes.
@@ -37,5 +37,5 @@ public:
     /// of centres by the distance the faster body covers in the step of dt seconds.
     void resolvePenetration(CollisionPair& pair, float dt, bool paused);
 
-    SweepBroadPhase sweep;  // sorted boxes and the overlap table
+    SweepBroadPhase sweep;  // sorted boxes and the pairs of this frame
 };

@@ -49,14 +49,12 @@ public:
     RigidBody* body = nullptr;              // set when the body is created
     VECTOR aabbMin;                         // world box, refreshed by updateBounds
     VECTOR aabbMax;
-    int collisionStamp = 0;                 // last broad-phase sweep that opened the interval
     CollisionPair* pairList = nullptr;      // pairs in which this object is objectA
     bool inPair = false;                    // reported in a pair this frame
-    int sweepSlot = -1;                     // place in the broad phase's open intervals
     TRANSFORM spawnTransform;               // pose restored by a scene reset
     Polyhedron shape;                       // collision geometry
     int id = -1;                            // creation index in its world (PhysicsWorld numbers
-                                            // the objects it takes); orders and hashes its pairs
+                                            // the objects it takes); orders its pairs
 
     virtual ~WorldObject() = default;
 };

@@ -27,10 +27,10 @@ std::string hashOf(const std::string& document) {
 
 TEST(GoldenHashes, EveryHeldRunGivesItsHash) {
     const GoldenRun runs[] = {
-        {"demo, 1200 frames", {"--frames", "1200"}, "311590a08443ed5d"},
+        {"demo, 1200 frames", {"--frames", "1200"}, "52ff11218c636d8e"},
         {"pile of 64, cold", {"--app", "pile", "--count", "64"}, "3acdf228547e6843"},
-        {"pile of 256, cold", {"--app", "pile", "--count", "256"}, "a6ebaf46081e64dc"},
-        {"pile of 256, warm", {"--app", "pile", "--count", "256", "--solver", "warm"}, "dcc1a09fc98cd580"},
+        {"pile of 256, cold", {"--app", "pile", "--count", "256"}, "1b610c569393ff92"},
+        {"pile of 256, warm", {"--app", "pile", "--count", "256", "--solver", "warm"}, "cb650238bedf101d"},
         {"Newton's cradle scene, 600 frames", {"--scene", "scenes/newtons-cradle.json", "--frames", "600"},
          "a2488279b681b394"},
     };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <set>
 #include <utility>
@@ -17,6 +18,16 @@
 namespace {
 
 using PairSet = std::set<std::pair<const WorldObject*, const WorldObject*>>;
+
+/// Whether two boxes share a volume: each of width on every axis, and overlapping.
+bool shareVolume(const WorldObject* a, const WorldObject* b) {
+    for (const WorldObject* o : {a, b}) {
+        if (!(o->aabbMin.x < o->aabbMax.x && o->aabbMin.y < o->aabbMax.y && o->aabbMin.z < o->aabbMax.z)) {
+            return false;
+        }
+    }
+    return boxesOverlap(a->aabbMin, a->aabbMax, b->aabbMin, b->aabbMax);
+}
 
 std::pair<const WorldObject*, const WorldObject*> ordered(const WorldObject* a, const WorldObject* b) {
     return std::less<const WorldObject*>()(a, b) ? std::make_pair(a, b) : std::make_pair(b, a);
@@ -37,9 +48,6 @@ struct Boxes {
     }
     /// Sweeps the boxes as they are and returns the pairs reported.
     PairSet sweep(SweepBroadPhase& phase) {
-        for (WorldObject* o : list) {
-            o->collisionStamp = -1;
-        }
         phase.collect(list);
         PairSet out;
         phase.reportPairs([&](WorldObject* a, WorldObject* b) { out.insert(ordered(a, b)); });
@@ -84,82 +92,85 @@ TEST(SweepBroadPhase, RadixSortIsStableAndOrdersLikeTheFloats) {
     EXPECT_LT(SweepBroadPhase::sortableKey(0.0f), SweepBroadPhase::sortableKey(1e-30f));
 }
 
-TEST(SweepBroadPhase, CountsOverlappingAxesAndTouchingBoxesByListOrder) {
+TEST(SweepBroadPhase, PairsBoxesThatShareAVolume) {
     struct Case {
         const char* name;
         VECTOR lo1, hi1;  // first object in the list
         VECTOR lo2, hi2;  // second
-        int count;        // axes counted overlapping (0: no entry)
+        bool paired;
     };
     const Case cases[] = {
-        {"overlap on x and y, apart on z", VECTOR(0, 0, 0), VECTOR(2, 2, 2), VECTOR(1, 1, 3), VECTOR(3, 3, 5), 2},
-        {"overlap on all three axes", VECTOR(0, 0, 0), VECTOR(2, 2, 2), VECTOR(1, 1, 1), VECTOR(3, 3, 3), 3},
-        {"touching on x, the earlier box below", VECTOR(0, 0, 0), VECTOR(2, 2, 2), VECTOR(2, 1, 1), VECTOR(4, 3, 3), 2},
-        {"touching on x, the later box below", VECTOR(2, 1, 1), VECTOR(4, 3, 3), VECTOR(0, 0, 0), VECTOR(2, 2, 2), 3},
-        {"apart on every axis", VECTOR(0, 0, 0), VECTOR(1, 1, 1), VECTOR(2, 2, 2), VECTOR(3, 3, 3), 0},
+        {"overlap on x and y, apart on z", VECTOR(0, 0, 0), VECTOR(2, 2, 2), VECTOR(1, 1, 3), VECTOR(3, 3, 5), false},
+        {"overlap on all three axes", VECTOR(0, 0, 0), VECTOR(2, 2, 2), VECTOR(1, 1, 1), VECTOR(3, 3, 3), true},
+        {"one inside the other", VECTOR(0, 0, 0), VECTOR(4, 4, 4), VECTOR(1, 1, 1), VECTOR(2, 2, 2), true},
+        {"touching on x, the earlier box below", VECTOR(0, 0, 0), VECTOR(2, 2, 2), VECTOR(2, 1, 1), VECTOR(4, 3, 3), false},
+        {"touching on x, the later box below", VECTOR(2, 1, 1), VECTOR(4, 3, 3), VECTOR(0, 0, 0), VECTOR(2, 2, 2), false},
+        {"touching on z", VECTOR(0, 0, 0), VECTOR(2, 2, 2), VECTOR(1, 1, 2), VECTOR(3, 3, 4), false},
+        {"no width on x, inside the other", VECTOR(1, 1, 1), VECTOR(1, 2, 2), VECTOR(0, 0, 0), VECTOR(3, 3, 3), false},
+        {"inside out on x", VECTOR(2, 1, 1), VECTOR(1, 2, 2), VECTOR(0, 0, 0), VECTOR(3, 3, 3), false},
+        {"apart on every axis", VECTOR(0, 0, 0), VECTOR(1, 1, 1), VECTOR(2, 2, 2), VECTOR(3, 3, 3), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Boxes boxes(2);
         boxes.place(0, c.lo1, c.hi1);
         boxes.place(1, c.lo2, c.hi2);
+        EXPECT_EQ(shareVolume(boxes.list[0], boxes.list[1]), c.paired);  // the reference agrees
         SweepBroadPhase phase;
-        for (WorldObject* o : boxes.list) {
-            o->collisionStamp = -1;
-        }
-        phase.collect(boxes.list);
-        const SweepBroadPhase::OverlapEntry* e = phase.findEntry(boxes.list[0], boxes.list[1]);
-        EXPECT_EQ(e == nullptr ? 0 : e->count, c.count);
-        int touched = 0;
-        phase.reportPairs([&](WorldObject*, WorldObject*) { ++touched; });
-        EXPECT_EQ(touched, c.count == 3 ? 1 : 0);
-        EXPECT_EQ(phase.entryCount, 0);
-        EXPECT_EQ(phase.findEntry(boxes.list[0], boxes.list[1]), nullptr);  // buckets emptied
+        EXPECT_EQ(boxes.sweep(phase).size(), c.paired ? 1u : 0u);
+        EXPECT_EQ(boxes.sweep(phase).size(), c.paired ? 1u : 0u);  // again: nothing left over, sorted from the last order
     }
 }
 
-TEST(SweepBroadPhase, EveryPairHasItsEntryWithTheAxesItsBoxesOverlapOn) {
-    // Random boxes without shared endpoint values: an axis counts where the intervals overlap.
-    std::mt19937 rng(99);
-    std::uniform_real_distribution<float> coord(-6.0f, 6.0f);
-    std::uniform_real_distribution<float> size(0.5f, 4.0f);
-    const int n = 60;
-    Boxes boxes(n);
-    for (int i = 0; i < n; ++i) {
-        VECTOR lo(coord(rng), coord(rng), coord(rng));
-        boxes.place(i, lo, lo + VECTOR(size(rng), size(rng), size(rng)));
-    }
-    auto phase = std::make_unique<SweepBroadPhase>();
-    for (WorldObject* o : boxes.list) {
-        o->collisionStamp = -1;
-    }
-    phase->collect(boxes.list);
-    PairSet threeAxes;
-    int withEntry = 0;
-    for (int i = 0; i < n; ++i) {
-        for (int j = i + 1; j < n; ++j) {
-            const WorldObject* a = boxes.list[i];
-            const WorldObject* b = boxes.list[j];
-            const int axes = (a->aabbMin.x < b->aabbMax.x && b->aabbMin.x < a->aabbMax.x ? 1 : 0) +
-                             (a->aabbMin.y < b->aabbMax.y && b->aabbMin.y < a->aabbMax.y ? 1 : 0) +
-                             (a->aabbMin.z < b->aabbMax.z && b->aabbMin.z < a->aabbMax.z ? 1 : 0);
-            const SweepBroadPhase::OverlapEntry* e = phase->findEntry(a, b);
-            ASSERT_EQ(e == nullptr ? 0 : e->count, axes) << i << " " << j;
-            withEntry += axes > 0 ? 1 : 0;
-            if (axes == 3) {
-                threeAxes.insert(ordered(a, b));
+TEST(SweepBroadPhase, ReportsExactlyThePairsWhoseBoxesOverlapInIdOrder) {
+    // Random boxes on a coarse grid (many equal endpoints, touching boxes, boxes of no width)
+    // and at random places, with ids out of list order.
+    for (bool grid : {false, true}) {
+        SCOPED_TRACE(grid ? "grid" : "random");
+        std::mt19937 rng(grid ? 5 : 99);
+        std::uniform_real_distribution<float> coord(-6.0f, 6.0f);
+        std::uniform_real_distribution<float> size(0.5f, 4.0f);
+        std::uniform_int_distribution<int> cell(0, 8);
+        std::uniform_int_distribution<int> extent(0, 3);
+        const int n = 90;
+        std::vector<int> ids(n);
+        std::iota(ids.begin(), ids.end(), 0);
+        std::shuffle(ids.begin(), ids.end(), rng);
+        Boxes boxes(n);
+        for (int i = 0; i < n; ++i) {
+            if (grid) {
+                VECTOR lo(static_cast<float>(cell(rng)), static_cast<float>(cell(rng)), static_cast<float>(cell(rng)));
+                boxes.place(i, lo,
+                            lo + VECTOR(static_cast<float>(extent(rng)), static_cast<float>(extent(rng)),
+                                        static_cast<float>(extent(rng))));
+            } else {
+                VECTOR lo(coord(rng), coord(rng), coord(rng));
+                boxes.place(i, lo, lo + VECTOR(size(rng), size(rng), size(rng)));
+            }
+            boxes.objects[i]->id = ids[i];
+        }
+        // The reference: every two boxes, each pair the lower id first, sorted by the ids.
+        std::vector<std::pair<int, int>> expected;
+        for (int i = 0; i < n; ++i) {
+            for (int j = i + 1; j < n; ++j) {
+                const WorldObject* a = boxes.list[i];
+                const WorldObject* b = boxes.list[j];
+                if (shareVolume(a, b)) {
+                    expected.emplace_back(std::min(a->id, b->id), std::max(a->id, b->id));
+                }
             }
         }
+        std::sort(expected.begin(), expected.end());
+        ASSERT_GT(expected.size(), 20u);
+        auto phase = std::make_unique<SweepBroadPhase>();
+        phase->collect(boxes.list);
+        std::vector<std::pair<int, int>> reported;
+        phase->reportPairs([&](WorldObject* a, WorldObject* b) { reported.emplace_back(a->id, b->id); });
+        EXPECT_EQ(reported, expected);
     }
-    EXPECT_EQ(phase->entryCount, withEntry);
-    EXPECT_GT(threeAxes.size(), 0u);
-    PairSet reported;
-    phase->reportPairs([&](WorldObject* a, WorldObject* b) { reported.insert(ordered(a, b)); });
-    EXPECT_EQ(reported, threeAxes);
-    EXPECT_EQ(phase->entryCount, 0);
 }
 
-TEST(SweepBroadPhase, ObjectsBeyondTheLimitAndEntriesBeyondTheTableAreLeftOut) {
+TEST(SweepBroadPhase, ObjectsBeyondTheLimitAndPairsBeyondTheCapacityAreLeftOut) {
     // 300 boxes along a diagonal, each overlapping its neighbours on every axis: only the
     // first 256 take part.
     const int n = SweepBroadPhase::kMaxObjects + 44;
@@ -167,6 +178,7 @@ TEST(SweepBroadPhase, ObjectsBeyondTheLimitAndEntriesBeyondTheTableAreLeftOut) {
     for (int i = 0; i < n; ++i) {
         float x = 0.6f * static_cast<float>(i);
         row.place(i, VECTOR(x, x, x), VECTOR(x + 1, x + 1, x + 1));
+        row.objects[i]->id = i;
     }
     auto phase = std::make_unique<SweepBroadPhase>();
     PairSet pairs = row.sweep(*phase);
@@ -176,58 +188,24 @@ TEST(SweepBroadPhase, ObjectsBeyondTheLimitAndEntriesBeyondTheTableAreLeftOut) {
     }
     EXPECT_EQ(pairs, expected);
 
-    // An overlap table of 100 entries: at most 100 pairs counted, each a true overlap.
+    // Room for 100 pairs of the 190: the first 100 in id order, then nothing left over.
     Boxes few(20);
     for (int i = 0; i < 20; ++i) {
         float d = 0.01f * static_cast<float>(i);
         few.place(i, VECTOR(d, d, d), VECTOR(1 + d, 1 + d, 1 + d));
+        few.objects[i]->id = i;
     }
     auto small = std::make_unique<SweepBroadPhase>(SweepBroadPhase::kMaxObjects, 100);
-    PairSet counted = few.sweep(*small);
-    EXPECT_GT(counted.size(), 0u);
-    EXPECT_LE(counted.size(), 100u);
-    EXPECT_EQ(small->entryCount, 0);
+    std::vector<std::pair<int, int>> counted;
+    small->collect(few.list);
+    small->reportPairs([&](WorldObject* a, WorldObject* b) { counted.emplace_back(a->id, b->id); });
+    ASSERT_EQ(counted.size(), 100u);
+    EXPECT_EQ(counted.front(), std::make_pair(0, 1));
+    EXPECT_TRUE(std::is_sorted(counted.begin(), counted.end()));
+    EXPECT_EQ(few.sweep(*small).size(), 100u);
 }
 
-// collect keeps only the lists the report needs; findEntry makes the whole table, whose
-// chains order the report. Both must give the same pairs in the same order, each the same way
-// round: boxes on a coarse grid, so that many endpoints are equal and many pairs touch, with
-// ids that share hash bytes, and tables full after a few pairs.
-TEST(SweepBroadPhase, ReportsTheSamePairsInTheSameOrderWithOrWithoutTheTable) {
-    std::mt19937 rng(5);
-    std::uniform_int_distribution<int> cell(0, 8);
-    std::uniform_int_distribution<int> extent(1, 3);
-    std::uniform_int_distribution<int> id(0, 40);
-    const int n = 90;
-    Boxes boxes(n);
-    for (int i = 0; i < n; ++i) {
-        VECTOR lo(static_cast<float>(cell(rng)), static_cast<float>(cell(rng)), static_cast<float>(cell(rng)) * 0.5f);
-        boxes.place(i, lo,
-                    lo + VECTOR(static_cast<float>(extent(rng)), static_cast<float>(extent(rng)),
-                                static_cast<float>(extent(rng))));
-        boxes.objects[i]->id = id(rng);
-    }
-    for (int limit : {SweepBroadPhase::kEntryCapacity, 300, 17, 0}) {
-        SCOPED_TRACE(limit);
-        std::vector<std::pair<WorldObject*, WorldObject*>> report[2];
-        for (bool table : {false, true}) {
-            auto phase = std::make_unique<SweepBroadPhase>(SweepBroadPhase::kMaxObjects, limit);
-            phase->collect(boxes.list);
-            if (table) {
-                phase->findEntry(boxes.list[0], boxes.list[1]);
-                EXPECT_GE(phase->entryCount, std::min(limit, 1));
-            }
-            phase->reportPairs([&](WorldObject* a, WorldObject* b) { report[table].emplace_back(a, b); });
-            EXPECT_EQ(phase->entryCount, 0);
-        }
-        EXPECT_EQ(report[0], report[1]);
-        if (limit > 0) {
-            EXPECT_GT(report[0].size(), 0u);
-        }
-    }
-}
-
-// Each axis starts from the order of the frame before, when there is one. A phase that has
+// The sort starts from the order of the frame before, when there is one. A phase that has
 // swept other frames must report exactly what a new one reports: boxes on a coarse grid (equal
 // endpoints, and boxes of no width) that shift a cell at a time, then all at once, then fewer.
 TEST(SweepBroadPhase, ReportsAsANewPhaseAfterOtherFrames) {
@@ -342,7 +320,7 @@ TEST(PolyhedronCollisionManager, ObjectsBeyondItsLimitAndEmptyShapesGetNoPair) {
 
 }  // namespace
 
-// Pairs are ordered and hashed by the objects' ids, not by where they sit in memory: the same
+// Pairs are ordered by the objects' ids, not by where they sit in memory: the same
 // crowd of boxes, stored front to back and back to front, reports the same pairs, each the same
 // way round, in the same order.
 TEST(SweepBroadPhase, ReportsByIdWhereverTheObjectsLie) {
@@ -362,7 +340,6 @@ TEST(SweepBroadPhase, ReportsByIdWhereverTheObjectsLie) {
             const float x = 0.7f * static_cast<float>(i);
             list[i]->aabbMin = VECTOR(x, 0, 0);
             list[i]->aabbMax = VECTOR(x + 1.5f, 1, 1);
-            list[i]->collisionStamp = -1;
         }
         SweepBroadPhase phase;
         phase.collect(list);
