@@ -196,8 +196,7 @@ void CollisionStressTestApp::testPair(bool newPair) {
     ConvexPolyhedronColTester tester;
     tester.setPolyhedra(&objectA->shape, &objectB->shape);
     for (WorldObject* o : {objectA, objectB}) {
-        o->shape.pose = o->drawPose();
-        ++o->shape.poseStamp;
+        o->shape.setPose(o->drawPose());
     }
     if (stepLimit < 2) {
         ConvexPolyhedronColTester::Result result = tester.findClosestFeatures(kFullSearchSteps);

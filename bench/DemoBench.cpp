@@ -85,8 +85,9 @@ void BM_ResumedTesterQuery(benchmark::State& state) {
     ConvexPolyhedronColTester& tester = *pair->convexTester;
     int done = 0;
     for (auto _ : state) {
-        ++a->shape.poseStamp;
-        ++b->shape.poseStamp;
+        // The same poses again, as new ones: the tester starts from its features, not its caches.
+        a->shape.setPose(a->shape.pose());
+        b->shape.setPose(b->shape.pose());
         done += tester.findClosestFeatures(PolyhedronCollisionManager::kMaxSearchSteps) ==
                 ConvexPolyhedronColTester::Done;
     }

@@ -1,6 +1,9 @@
 #include "collision/FlatOctree.h"
 
+#include <algorithm>
+
 #include "geometry/OctreeNode.h"
+#include "geometry/Polyhedron.h"
 
 void FlatOctree::build(const OctreeNode& root, const Polyhedron& tree) {
     shape = &tree;
@@ -9,6 +12,9 @@ void FlatOctree::build(const OctreeNode& root, const Polyhedron& tree) {
     positionOf.clear();
     faceEntries = Entries();
     edgeEntries = Entries();
+    faceMark.assign(tree.faces.size(), 0u);
+    edgeMark.assign(tree.edges.size(), 0u);
+    queryStamp = 0;
     addNode(root);
     // A closing node marks where the last node's entries end.
     Node closing;
@@ -50,18 +56,47 @@ FlatOctree::Span FlatOctree::Span::of(const VECTOR& lower, const VECTOR& upper) 
 }
 
 void FlatOctree::query(const OctreeNode* start, const VECTOR& qmin, const VECTOR& qmax, std::vector<int>& faces,
-                       std::vector<int>& edges) const {
+                       std::vector<int>& edges) {
+    if (++queryStamp == 0) {
+        std::fill(faceMark.begin(), faceMark.end(), 0u);
+        std::fill(edgeMark.begin(), edgeMark.end(), 0u);
+        queryStamp = 1;
+    }
+    const size_t firstFace = faces.size();
+    const size_t firstEdge = edges.size();
     const auto found = copied ? positionOf.find(start) : positionOf.end();
     if (found == positionOf.end()) {
         if (start != nullptr && shape != nullptr) {
             start->query(qmin, qmax, faces, edges, *shape);
         }
-        return;
+    } else {
+        walkCopy(found->second, qmin, qmax, faces, edges);
     }
+    keepFirst(faces, firstFace, faceMark);
+    keepFirst(edges, firstEdge, edgeMark);
+}
+
+void FlatOctree::keepFirst(std::vector<int>& list, size_t from, std::vector<uint32_t>& mark) const {
+    size_t kept = from;
+    for (size_t i = from; i < list.size(); ++i) {
+        const int index = list[i];
+        // An index the shape does not have (a tree filled by hand) is kept as listed.
+        if (index >= 0 && static_cast<size_t>(index) < mark.size()) {
+            if (mark[static_cast<size_t>(index)] == queryStamp) {
+                continue;
+            }
+            mark[static_cast<size_t>(index)] = queryStamp;
+        }
+        list[kept++] = index;
+    }
+    list.resize(kept);
+}
+
+void FlatOctree::walkCopy(int s, const VECTOR& qmin, const VECTOR& qmax, std::vector<int>& faces,
+                          std::vector<int>& edges) const {
     // The start's own entries whatever its cell; below it, a node's entries and subtree only
     // when its cell overlaps the box, as the walk tests each child before descending.
     const Span q = Span::of(qmin, qmax);
-    const int s = found->second;
     const int end = nodes[static_cast<size_t>(s)].end;
     int i = s;
     while (i < end) {

@@ -6,14 +6,18 @@
 // walk's order (a node, then its children's subtrees in child order), each node's entries
 // in one run of flat arrays, and every subtree as one range of positions. The query steps
 // through that range: a node whose cell misses the query box is passed over with its whole
-// subtree, exactly where the walk would not descend. So it lists the same entries under the
+// subtree, exactly where the walk would not descend. So it meets the same entries under the
 // same tests in the same order.
+//
+// A face or edge crossing several cells is listed by each of their leaves; the query gives
+// it once, where it is first met, so that no test runs twice on it.
 //
 // Terms: S the node a query starts from; q the query box; an entry is one face or edge index
 // listed by one node, with the box the node keeps for it.
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -29,9 +33,10 @@ class FlatOctree {
     void build(const OctreeNode& root, const Polyhedron& shape);
     bool built() const { return copied; }
     /// Appends to faces and edges what start->query(qmin, qmax, faces, edges, shape) appends,
-    /// in the same order. A start outside the copied tree is walked.
+    /// in the same order, each face and edge once (where first listed). A start outside the
+    /// copied tree is walked.
     void query(const OctreeNode* start, const VECTOR& qmin, const VECTOR& qmax, std::vector<int>& faces,
-               std::vector<int>& edges) const;
+               std::vector<int>& edges);
 
   private:
     /// A box as boxesOverlap sees it: the halves of its corners' sum and its extent, kept so
@@ -74,10 +79,20 @@ class FlatOctree {
         }
     }
 
+    /// The copy's query from walk position s: what the walk from that node lists, repeats
+    /// included.
+    void walkCopy(int s, const VECTOR& qmin, const VECTOR& qmax, std::vector<int>& faces,
+                  std::vector<int>& edges) const;
+    /// Drops from list[from..] every index met before in this query (mark == queryStamp).
+    void keepFirst(std::vector<int>& list, size_t from, std::vector<uint32_t>& mark) const;
+
     bool copied = false;
     const Polyhedron* shape = nullptr;                     // the tree's shape
     std::vector<Node> nodes;                               // walk order, with one closing node
     std::unordered_map<const OctreeNode*, int> positionOf;  // walk position of each node
     Entries faceEntries;
     Entries edgeEntries;
+    std::vector<uint32_t> faceMark;  // per face of the shape: the last query that listed it
+    std::vector<uint32_t> edgeMark;  // likewise per edge
+    uint32_t queryStamp = 0;         // the current query
 };

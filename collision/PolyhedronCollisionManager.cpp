@@ -10,20 +10,11 @@
 #include "core/Settings.h"
 #include "geometry/WorldObject.h"
 
-namespace {
-
-/// The shape's pose becomes the body's predicted pose; the new stamp invalidates the
-/// tester's world-space caches.
-void refreshPose(WorldObject* object) {
-    object->shape.pose = object->body->newTransform;
-    ++object->shape.poseStamp;
-}
-
-}  // namespace
-
 void PolyhedronCollisionManager::broadPhase(std::span<WorldObject* const> objects) {
+    // Every test of this step, moving and static, takes the shapes at the predicted poses.
     for (WorldObject* o : objects) {
         o->updateBounds();
+        o->shape.setPose(o->predictedPose());
         o->inPair = false;
     }
     sweep.collect(objects);
@@ -42,12 +33,13 @@ bool PolyhedronCollisionManager::onNewPair(CollisionPair& pair, WorldObject* obj
 
 void PolyhedronCollisionManager::updatePair(CollisionPair& pair, World& world, float dt, bool paused) {
     ConvexPolyhedronColTester* tester = pair.convexTester;
-    refreshPose(pair.objectA);
-    refreshPose(pair.objectB);
-
     ConvexPolyhedronColTester::Result r = tester->findClosestFeatures(kMaxSearchSteps);
     if (r == ConvexPolyhedronColTester::Penetrating) {
         resolvePenetration(pair, dt, paused);
+        // The bodies' predicted poses moved: the later tests of this step take them there.
+        for (WorldObject* o : {pair.objectA, pair.objectB}) {
+            o->shape.setPose(o->predictedPose());
+        }
         return;
     }
     // A search cut short by the step limit holds features that are not yet the closest, and

@@ -45,16 +45,18 @@ void StaticCollisionManager::setStaticObject(WorldObject* object) {
     }
 
     // A fresh tree, so that a second registration leaves nothing of the first; no tester may
-    // keep a node of the old one.
+    // keep a node of the old one. The terrain stays where it is now for good.
     object->updateBounds();
+    object->shape.setPose(object->predictedPose());
     octreeRoot = std::make_unique<OctreeNode>();
     octreeRoot->build(faces, edges, shape, object->aabbMin, object->aabbMax, 0);
-    terrainFaces.build(shape);
+    terrainFaces.build(shape, shape.pose());
     flatOctree.build(*octreeRoot, shape);
     navigator.reset(octreeRoot.get());
 
-    // A query lists each leaf's entries at most once, and a terrain face has no more corners
-    // than its loop has edges: with these capacities no test grows the shared lists.
+    // A query lists each leaf's entries at most once before it drops the repeats, and a
+    // terrain face has no more corners than its loop has edges: with these capacities no test
+    // grows the shared lists.
     size_t longestLoop = 0;
     for (const PolyFace& face : shape.faces) {
         longestLoop = std::max(longestLoop, face.edgeIndices.size());
@@ -63,14 +65,6 @@ void StaticCollisionManager::setStaticObject(WorldObject* object) {
     scratch.edges.reserve(static_cast<size_t>(octreeRoot->subtreeEdgeCount()));
     scratch.faceCorners.reserve(longestLoop);
     scratch.shapeCorners.reserve(kShapeCornerReserve);
-    // Replays of faces listed again: one result per distinct face of a query at most, and the
-    // vertex passes while they fit (beyond, a pass is computed again instead of replayed).
-    scratch.faceCall.assign(shape.faces.size(), 0u);
-    scratch.faceResultOf.assign(shape.faces.size(), -1);
-    scratch.faceResults.reserve(static_cast<size_t>(octreeRoot->subtreeFaceCount()));
-    scratch.vertexResults.resize(kVertexResultReserve);
-    scratch.vertexResultCount = 0;
-    scratch.call = 0;
     for (CollisionPair* pair = pairs; pair != nullptr; pair = pair->nextInManager) {
         if (pair->staticTester != nullptr) {
             pair->staticTester->node = octreeRoot.get();
@@ -110,10 +104,6 @@ void StaticCollisionManager::updatePair(CollisionPair& pair, World& world, float
     // The terrain never moves, so a still-penetrating pair needs no push-out here.
     (void)dt;
     (void)paused;
-    for (WorldObject* object : {pair.objectA, pair.objectB}) {
-        object->shape.pose = object->body->newTransform;
-        ++object->shape.poseStamp;
-    }
 
     VECTOR pointA;
     VECTOR normalA;

@@ -24,14 +24,13 @@ public:
     /// Corners of a moving shape's face that the shared scratch holds without growing: the
     /// most loop edges a face of a moving shape has (corners).
     static constexpr int kShapeCornerReserve = 64;
-    /// Vertex results of one test kept for faces that a query lists again (results).
-    static constexpr int kVertexResultReserve = 4096;
 
     explicit StaticCollisionManager(CollisionPools& pools);
     ~StaticCollisionManager();
 
     /// Registers the terrain and builds the octree over its faces and its sharp or open
-    /// edges, within the terrain's world box. The terrain must not move afterwards.
+    /// edges, within the terrain's world box, and gives its shape its pose, which it keeps:
+    /// the terrain must not move afterwards.
     void setStaticObject(WorldObject* object);
     /// Restarts the vertex-test count and touches the pair of the terrain with every moving
     /// object (whose box the moving manager's broad phase has refreshed this frame). Objects

@@ -11,7 +11,7 @@ void TesterSide::rekey() {
     keyPolyhedron = polyhedron;
     keyStamp = currentStamp();
     if (polyhedron != nullptr) {
-        mapping = WorldMapping(polyhedron->pose);
+        mapping = WorldMapping(polyhedron->pose());
     }
     // A new generation makes every entry stale at once: the key changes at least once a
     // frame for every side of every pair, and clearing some hundred and sixty flags each

@@ -137,7 +137,7 @@ public:
 
 private:
     /// The polyhedron's poseStamp, -1 without a polyhedron.
-    int currentStamp() const { return polyhedron != nullptr ? polyhedron->poseStamp : -1; }
+    int currentStamp() const { return polyhedron != nullptr ? polyhedron->poseStamp() : -1; }
     bool keyMatches() const { return keyPolyhedron == polyhedron && keyStamp == currentStamp(); }
     /// refreshKey's work when the key changed.
     void rekey();

@@ -149,11 +149,24 @@ public:
     std::vector<PolyVertex> vertices;
     SupportCell supportTable[kDirectionCellCount];  // filled for moving bodies only
     int debugIndex = -1;                            // edge picked for the debug display
-    TRANSFORM pose;                                 // copy of the owning body's world pose
-    int poseStamp = -1;                             // incremented whenever pose is rewritten
+
+    /// The pose the collision tests take the shape at, and its stamp, which every setPose
+    /// changes so that a tester's caches of the shape in the world know they are old.
+    const TRANSFORM& pose() const { return currentPose; }
+    int poseStamp() const { return currentPoseStamp; }
+    /// Moves the shape. In a world the collision managers do: the moving manager gives each
+    /// moving shape its body's predicted pose once per step (and again when it moves a
+    /// penetrating body back), the static manager the terrain its pose once, when registered.
+    void setPose(const TRANSFORM& t) {
+        currentPose = t;
+        ++currentPoseStamp;
+    }
 
 private:
     // addEdge and addPolygon with their lookups made through index (the plain scans when null).
     int addEdge(const VECTOR& p, const VECTOR& q, WeldIndex* index);
     void addPolygon(const std::vector<VECTOR>& points, WeldIndex* index);
+
+    TRANSFORM currentPose;      // see pose()
+    int currentPoseStamp = -1;  // see poseStamp()
 };

@@ -94,7 +94,7 @@ using vector_lanes::shuffle;
 }  // namespace
 
 void WorldObject::updateBounds() {
-    const TRANSFORM& pose = body != nullptr ? body->getNewTransform() : transform;
+    const TRANSFORM& pose = predictedPose();
     // The eight corners side by side, each lane doing exactly what WorldMapping::toWorld does
     // for one corner (its comment spells the two products out): v = corner * scale with
     // w = 0 * 1 = +0, P = q (v, 0), R = P q^-1, corner = position + R. The terms that multiply
@@ -125,3 +125,7 @@ void WorldObject::updateBounds() {
 }
 
 const TRANSFORM& WorldObject::drawPose() const { return body != nullptr ? body->transform : transform; }
+
+const TRANSFORM& WorldObject::predictedPose() const {
+    return body != nullptr ? body->getNewTransform() : transform;
+}

@@ -38,6 +38,9 @@ public:
     void updateBounds();
     /// The committed pose used for drawing.
     const TRANSFORM& drawPose() const;
+    /// The pose the collision tests of a step take: the body's predicted pose, or the
+    /// object's own transform.
+    const TRANSFORM& predictedPose() const;
 
     TRANSFORM transform;                    // own pose, used where there is no body
     bool selected = false;                  // chosen with the mouse

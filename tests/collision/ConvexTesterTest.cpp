@@ -29,8 +29,7 @@ constexpr double kDistanceTolerance = 1e-3;
 constexpr double kMinimumGap = 1e-3;
 
 void place(TestShape& s, const TRANSFORM& t) {
-    s.poly.pose = t;
-    ++s.poly.poseStamp;
+    s.poly.setPose(t);
 }
 
 TRANSFORM at(float x, float y, float z, QUAT q = QUAT()) {
@@ -122,8 +121,8 @@ void checkAgainstTruth(Tester& tester, const TestShape& a, const TestShape& b, d
     EXPECT_LE(error, kDistanceTolerance)
         << "truth " << truth << " tester " << dist << " types " << static_cast<int>(tester.sideA.type) << "/"
         << static_cast<int>(tester.sideB.type);
-    EXPECT_LE(outsideDistance(a, a.poly.pose, p.pointA), kDistanceTolerance);
-    EXPECT_LE(outsideDistance(b, b.poly.pose, p.pointB), kDistanceTolerance);
+    EXPECT_LE(outsideDistance(a, a.poly.pose(), p.pointA), kDistanceTolerance);
+    EXPECT_LE(outsideDistance(b, b.poly.pose(), p.pointB), kDistanceTolerance);
     EXPECT_TRUE(near(p.normalB, -p.normalA, 1e-6f));
     if (dist > 1e-3) {
         EXPECT_TRUE(near(p.normalA, (p.pointB - p.pointA) * static_cast<float>(1.0 / dist), 1e-3f));
@@ -146,7 +145,7 @@ TEST(ConvexTester, MatchesBruteForceDistanceOnRandomPairs) {
         place(a, at(0.0f, 0.0f, 0.0f, rng.rotation()));
         place(b,
               TRANSFORM{rng.rotation(), rng.direction() * rng.uniform(0.8f, 3.0f), VECTOR(1.0f, 1.0f, 1.0f)});
-        const double truth = bruteDistance(a, a.poly.pose, b, b.poly.pose, kMinimumGap);
+        const double truth = bruteDistance(a, a.poly.pose(), b, b.poly.pose(), kMinimumGap);
         if (truth < 0.0) {
             continue;
         }
@@ -173,12 +172,12 @@ TEST(ConvexTester, MatchesBruteForceDistanceOnRandomPairs) {
         EXPECT_EQ(tester.sideB.type, tb);
 
         // A small motion with a new pose stamp: the caches refill and the search follows.
-        TRANSFORM moved = b.poly.pose;
+        TRANSFORM moved = b.poly.pose();
         moved.position += rng.direction() * 0.03f;
         moved.orientation =
             product(QUAT(0.01f * rng.uniform(-1.0f, 1.0f), 0.01f, 0.0f, 1.0f), moved.orientation);
         place(b, moved);
-        const double movedTruth = bruteDistance(a, a.poly.pose, b, b.poly.pose, kMinimumGap);
+        const double movedTruth = bruteDistance(a, a.poly.pose(), b, b.poly.pose(), kMinimumGap);
         if (movedTruth < 0.0) {
             continue;
         }
@@ -209,7 +208,7 @@ TEST(ConvexTester, DeepOverlapNeverReportsADistance) {
         place(b,
               TRANSFORM{rng.rotation(), rng.direction() * rng.uniform(0.0f, 1.2f), VECTOR(1.0f, 1.0f, 1.0f)});
         // Only pairs that overlap by more than a touch.
-        if (bruteDistance(a, a.poly.pose, b, b.poly.pose, -1e-3) >= 0.0) {
+        if (bruteDistance(a, a.poly.pose(), b, b.poly.pose(), -1e-3) >= 0.0) {
             continue;
         }
         ++overlapping;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -41,10 +42,21 @@ void collectNodes(const OctreeNode& n, std::vector<const OctreeNode*>& out) {
     }
 }
 
+/// The entries of list in order, each where first listed.
+std::vector<int> firstListings(const std::vector<int>& list) {
+    std::vector<int> out;
+    for (int i : list) {
+        if (std::find(out.begin(), out.end(), i) == out.end()) {
+            out.push_back(i);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
-// The flat copy must list what the walk lists, faces and edges, repeats and order included,
-// from every start node and for boxes of every kind: small and large, on cell boundaries,
+// The flat copy must list what the walk lists, faces and edges, each once where the walk first
+// lists it, from every start node and for boxes of every kind: small and large, on cell boundaries,
 // partly and wholly outside the terrain, inverted and empty.
 TEST(FlatOctree, ListsWhatTheWalkListsInTheSameOrder) {
     CollisionPools pools(64, 4, 128, 8, 4);
@@ -81,8 +93,8 @@ TEST(FlatOctree, ListsWhatTheWalkListsInTheSameOrder) {
             std::vector<int> walkFaces, walkEdges, flatFaces, flatEdges;
             start->query(c.min, c.max, walkFaces, walkEdges, terrain.shape);
             flat.query(start, c.min, c.max, flatFaces, flatEdges);
-            ASSERT_EQ(flatFaces, walkFaces);
-            ASSERT_EQ(flatEdges, walkEdges);
+            ASSERT_EQ(flatFaces, firstListings(walkFaces));
+            ASSERT_EQ(flatEdges, firstListings(walkEdges));
             listed += static_cast<int>(walkFaces.size());
         }
         if (c.name == std::string("resting box")) {
@@ -108,5 +120,5 @@ TEST(FlatOctree, TreeWithoutBoxesIsWalked) {
     root.query(VECTOR(-2, -2, -3), VECTOR(2, 2, 5), walkFaces, walkEdges, shape);
     flat.query(&root, VECTOR(-2, -2, -3), VECTOR(2, 2, 5), flatFaces, flatEdges);
     EXPECT_FALSE(walkFaces.empty());
-    EXPECT_EQ(flatFaces, walkFaces);
+    EXPECT_EQ(flatFaces, firstListings(walkFaces));
 }

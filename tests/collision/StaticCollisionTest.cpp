@@ -68,8 +68,7 @@ struct StaticFixture {
     /// One test at the committed poses; counts the vertex tests.
     bool test(int& vertexTests, VECTOR& pA, VECTOR& nA, VECTOR& pB, VECTOR& nB) {
         StaticColTester& t = tester();
-        terrain->shape.pose = TRANSFORM();
-        box->shape.pose = box->body->transform;
+        box->shape.setPose(box->body->transform);
         return t.test(box->aabbMin, box->aabbMax, vertexTests, pA, nA, pB, nB);
     }
     CollisionPools pools;
@@ -143,19 +142,18 @@ void rollingGround(Polyhedron& s) {
     s.rebuildAdjacency();
 }
 
-// A face the octree lists again within one test is replayed from its first test (its support
-// vertex and, beside the face, every vertex's depth and projection). The reference is a tester
-// without the terrain table and the shared buffers, which tests every listing of every face
-// afresh: along a path of poses that slides, turns and sinks a box over rolling ground, both
-// must find the same contacts from the same vertex tests.
-TEST(StaticColTester, ReplayedFacesFindWhatAFreshTestFinds) {
+// The octree lists a face once for each leaf that holds it; a test takes each face once. The
+// reference is a tester that walks the tree, without the terrain table and the shared buffers,
+// and so tests every listing of every face: along a path of poses that slides, turns and sinks
+// a box over rolling ground, both must find the same contacts, the first from fewer tests.
+TEST(StaticColTester, EachFaceOnceFindsWhatEveryListingFinds) {
     constexpr int kPoses = 120;
     StaticFixture f(rollingGround, VECTOR(-5.0f, -4.0f, 2.0f));
     StaticColTester& cached = f.tester();
     StaticColTester fresh;
     fresh.setShapes(cached.staticShape, cached.movingShape);
-    fresh.flatOctree = cached.flatOctree;
     int posesWithRepeats = 0;
+    int posesWithFewerTests = 0;
     int posesWithContacts = 0;
     int posesWithEveryVertex = 0;
     for (int k = 0; k < kPoses; ++k) {
@@ -170,7 +168,7 @@ TEST(StaticColTester, ReplayedFacesFindWhatAFreshTestFinds) {
         f.box->body->setTransform(pose);
         f.box->body->newTransform = pose;
         f.box->updateBounds();
-        f.box->shape.pose = pose;
+        f.box->shape.setPose(pose);
         fresh.node = cached.node;  // both queries start from the same cell: the same face list
 
         int cachedTests = 0;
@@ -179,9 +177,15 @@ TEST(StaticColTester, ReplayedFacesFindWhatAFreshTestFinds) {
         VECTOR rA, rnA, rB, rnB;
         const bool cachedFound = cached.test(f.box->aabbMin, f.box->aabbMax, cachedTests, cA, cnA, cB, cnB);
         const bool freshFound = fresh.test(f.box->aabbMin, f.box->aabbMax, freshTests, rA, rnA, rB, rnB);
-        ASSERT_TRUE(std::equal(cached.faceList.begin(), cached.faceList.end(), fresh.faceList.begin(),
-                               fresh.faceList.end()));
-        EXPECT_EQ(cachedTests, freshTests);
+        std::vector<int> firstListings;
+        for (int face : fresh.faceList) {
+            if (std::find(firstListings.begin(), firstListings.end(), face) == firstListings.end()) {
+                firstListings.push_back(face);
+            }
+        }
+        ASSERT_TRUE(std::equal(cached.faceList.begin(), cached.faceList.end(), firstListings.begin(),
+                               firstListings.end()));
+        EXPECT_LE(cachedTests, freshTests);
         ASSERT_EQ(cachedFound, freshFound);
         if (cachedFound) {
             EXPECT_TRUE(near(cA, rA, 1e-6f));
@@ -190,13 +194,14 @@ TEST(StaticColTester, ReplayedFacesFindWhatAFreshTestFinds) {
             EXPECT_TRUE(near(cnB, rnB, 1e-6f));
         }
 
-        std::set<int> distinct(cached.faceList.begin(), cached.faceList.end());
-        posesWithRepeats += distinct.size() < cached.faceList.size() ? 1 : 0;
+        posesWithRepeats += firstListings.size() < fresh.faceList.size() ? 1 : 0;
+        posesWithFewerTests += cachedTests < freshTests ? 1 : 0;
         posesWithContacts += cachedFound ? 1 : 0;
         posesWithEveryVertex += cachedTests > static_cast<int>(cached.faceList.size()) ? 1 : 0;
     }
     // The path exercised what it is for: faces listed twice, the every-vertex pass, contacts.
     EXPECT_GT(posesWithRepeats, kPoses / 4);
+    EXPECT_GT(posesWithFewerTests, 0);
     EXPECT_GT(posesWithEveryVertex, 0);
     EXPECT_GT(posesWithContacts, kPoses / 4);
 }
