@@ -1,14 +1,73 @@
+// The options are defined once, on a CLI11 application: the same definitions read the command
+// line and write --help. Each option's reader takes every occurrence in the order given and
+// refuses a bad value with the one line the user sees; the rules between options (an option
+// that needs another application, or a window) are checked after the whole line is read.
 #include "app/CommandLine.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "app/PileLayout.h"
 
 namespace {
+
+/// Largest whole number of frames, passes or a key's pass (a 32-bit int).
+constexpr long long kLargestCount = 0x7fffffff;
+/// Largest seed (32 bits).
+constexpr long long kLargestSeed = 0xffffffffLL;
+/// First and last printable character of the ASCII range.
+constexpr char kFirstPrintable = ' ';
+constexpr char kLastPrintable = '~';
+/// Width of the option column of --help (characters).
+constexpr std::size_t kHelpColumn = 34;
+
+/// Headings of --help; options show under them in the order they are defined.
+const char* const kApplications = "Applications";
+const char* const kHeadlessRuns = "Headless runs and outputs";
+const char* const kSolver = "Solver";
+const char* const kModelsAndScenes = "Models and scenes";
+
+/// A value the command line refuses: the one line to print, without the program's name.
+/// Thrown by an option's reader, it ends the parse.
+struct Refusal {
+    std::string reason;
+};
+
+Refusal badValue(const std::string& option, const std::string& value, const std::string& takes) {
+    return Refusal{"bad value '" + value + "' for " + option + " (" + takes + ")"};
+}
+
+/// A name the command line takes for a value of T.
+template <typename T>
+struct Named {
+    const char* name;
+    T value;
+};
+
+const Named<AppKind> kAppNames[] = {{"demo", AppKind::Demo},
+                                    {"viewer", AppKind::Viewer},
+                                    {"stress", AppKind::Stress},
+                                    {"pile", AppKind::Pile}};
+const Named<SolverMode> kSolverNames[] = {{"cold", SolverMode::Cold}, {"warm", SolverMode::Warm}};
+
+template <typename T, std::size_t N>
+bool readNamed(const Named<T> (&names)[N], const std::string& text, T& value) {
+    for (const Named<T>& n : names) {
+        if (text == n.name) {
+            value = n.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Numbers are read here rather than by CLI11, whose conversion also takes hexadecimal and
+// octal ("0x10", "010"): the command line takes decimal only.
 
 /// A whole decimal integer in [lo, hi], nothing else in the text.
 bool parseInt(const std::string& text, long long lo, long long hi, long long& value) {
@@ -40,50 +99,12 @@ bool parseDecimal(const std::string& text, double& value) {
     return true;
 }
 
-bool parseApp(const std::string& text, AppKind& app) {
-    struct Name {
-        const char* name;
-        AppKind kind;
-    };
-    static const Name names[] = {{"demo", AppKind::Demo},
-                                 {"viewer", AppKind::Viewer},
-                                 {"stress", AppKind::Stress},
-                                 {"pile", AppKind::Pile}};
-    for (const Name& n : names) {
-        if (text == n.name) {
-            app = n.kind;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool parseSolver(const std::string& text, SolverMode& mode) {
-    if (text == "cold") {
-        mode = SolverMode::Cold;
-        return true;
-    }
-    if (text == "warm") {
-        mode = SolverMode::Warm;
-        return true;
-    }
-    return false;
-}
-
 /// Names of the keys that are not one printable character.
-struct KeyName {
-    const char* name;
-    ScriptedKey::Kind kind;
-    char ch;
+const Named<ScriptedKey> kKeyNames[] = {
+    {"space", {1, ScriptedKey::Character, ' '}},
+    {"f1", {1, ScriptedKey::F1, 0}},
+    {"esc", {1, ScriptedKey::Escape, 0}},
 };
-constexpr KeyName kKeyNames[] = {
-    {"space", ScriptedKey::Character, ' '},
-    {"f1", ScriptedKey::F1, 0},
-    {"esc", ScriptedKey::Escape, 0},
-};
-/// First and last printable character of the ASCII range.
-constexpr char kFirstPrintable = ' ';
-constexpr char kLastPrintable = '~';
 
 /// One key: a single printable character, or a name of kKeyNames in any case.
 bool parseKey(const std::string& text, ScriptedKey& key, std::string& reason) {
@@ -96,12 +117,11 @@ bool parseKey(const std::string& text, ScriptedKey& key, std::string& reason) {
     for (char c : text) {
         lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    for (const KeyName& n : kKeyNames) {
-        if (lower == n.name) {
-            key.kind = n.kind;
-            key.ch = n.ch;
-            return true;
-        }
+    ScriptedKey named;
+    if (readNamed(kKeyNames, lower, named)) {
+        key.kind = named.kind;
+        key.ch = named.ch;
+        return true;
     }
     reason = text.empty() ? "a key is missing after ':'"
                           : "unknown key '" + text + "' (one printable character, space, f1 or esc)";
@@ -120,7 +140,7 @@ bool parseKeys(const std::string& text, std::vector<ScriptedKey>& keys, std::str
         }
         ScriptedKey key;
         long long pass = 0;
-        if (!parseInt(text.substr(at, colon - at), 0, 0x7fffffff, pass)) {
+        if (!parseInt(text.substr(at, colon - at), 0, kLargestCount, pass)) {
             reason =
                 "'" + text.substr(at, colon - at) + "' is not a pass number; expected PASS:KEY[,PASS:KEY...]";
             return false;
@@ -144,6 +164,224 @@ bool parseKeys(const std::string& text, std::vector<ScriptedKey>& keys, std::str
         }
         at = end + 1;
     }
+}
+
+/// The name ends in ".png" in any case: the screenshot is written as PNG, whatever the name says.
+bool isPngName(const std::string& name) {
+    const std::string png = ".png";
+    if (name.size() < png.size()) {
+        return false;
+    }
+    return std::equal(png.begin(), png.end(), name.end() - static_cast<std::ptrdiff_t>(png.size()),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+/// Reads one occurrence of an option's value into the command line, or throws a Refusal.
+using Reader = std::function<void(const std::string&)>;
+
+/// An option that takes a value; every occurrence is read, in the order given, so that the
+/// last value wins and repeatable options collect theirs.
+void addValue(CLI::App& app, const char* group, const char* name, const char* typeName, const char* help,
+              Reader read) {
+    app.add_option(name)
+        ->description(help)
+        ->type_name(typeName)
+        ->group(group)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->each(std::move(read));
+}
+
+/// An option without a value. "--run=true" is the same flag as CLI11 spells it; any other
+/// value is refused rather than read as a boolean.
+void addFlag(CLI::App& app, const char* group, const char* name, bool& flag, const char* help) {
+    app.add_flag(name)->description(help)->group(group)->each([name, &flag](const std::string& v) {
+        if (v != "true") {
+            throw Refusal{std::string("option ") + name + " takes no value"};
+        }
+        flag = true;
+    });
+}
+
+/// A value that is any text but the empty one.
+Reader nonEmpty(const char* option, const char* takes, std::string& into) {
+    return [option, takes, &into](const std::string& v) {
+        if (v.empty()) {
+            throw badValue(option, v, takes);
+        }
+        into = v;
+    };
+}
+
+/// A whole number in [lo, hi].
+template <typename T>
+Reader wholeNumber(const char* option, long long lo, long long hi, const char* takes, T& into) {
+    return [=, &into](const std::string& v) {
+        long long n = 0;
+        if (!parseInt(v, lo, hi, n)) {
+            throw badValue(option, v, takes);
+        }
+        into = static_cast<T>(n);
+    };
+}
+
+/// The layout of --help: the usage line, what the program does, then each heading with its
+/// options, one blank line apart.
+class HelpLayout : public CLI::Formatter {
+  public:
+    std::string make_description(const CLI::App*) const override { return {}; }
+    std::string make_usage(const CLI::App* app, std::string name) const override {
+        return CLI::Formatter::make_usage(app, std::move(name)) + app->get_description() + "\n\n";
+    }
+    std::string make_group(std::string heading, bool positional,
+                           std::vector<const CLI::Option*> options) const override {
+        std::string text = heading + ":\n";
+        for (const CLI::Option* option : options) {
+            text += make_option(option, positional);
+        }
+        return text;
+    }
+};
+
+/// Defines every option on app, each reading its value into out.
+void defineOptions(CLI::App& app, CommandLine& out) {
+    app.name("arx-demo");
+    app.description("Runs the physics demo in a window; options only add to it.");
+    app.footer(
+        "Exit codes: 0 quit, 1 clock failure, 2 usage error, 3 no window (try --headless),\n"
+        "4 assets/ missing, 5 screenshot, state document or trace not written.");
+    auto formatter = std::make_shared<HelpLayout>();
+    formatter->column_width(kHelpColumn);
+    app.formatter(formatter);
+    // --help is an option like the others: it sets a field and never hides a fault of the line.
+    app.set_help_flag();
+    // Unknown words are collected, so that the first of them is named before any bad value.
+    app.allow_extras();
+
+    addValue(app, kApplications, "--app", "demo|viewer|stress|pile", "application to run (default demo)",
+             [&out](const std::string& v) {
+                 if (!readNamed(kAppNames, v, out.app)) {
+                     throw badValue("--app", v, "demo, viewer, stress or pile");
+                 }
+             });
+    addValue(
+        app, kApplications, "--count", "N", "boxes of --app pile (multiple of 4, at most 256; default 128)",
+        [&out](const std::string& v) {
+            long long n = 0;
+            if (!parseInt(v, kPileTowerHeight, CommandLine::kMaxPileCount, n) || n % kPileTowerHeight != 0) {
+                throw badValue("--count", v, "a multiple of 4 from 4 to 256");
+            }
+            out.count = static_cast<int>(n);
+            out.countGiven = true;
+        });
+    addValue(app, kApplications, "--seed", "N", "seed of the stress test's random pairs (default 1)",
+             wholeNumber("--seed", 0, kLargestSeed, "a whole number from 0 to 4294967295", out.seed));
+    addFlag(app, kApplications, "--help", out.help, "this text");
+
+    addFlag(app, kHeadlessRuns, "--headless", out.headless,
+            "no window and no GL; runs from the first frame, each frame\nadvancing by the --dt step");
+    addValue(app, kHeadlessRuns, "--frames", "N", "quit after N frames (headless default 600)",
+             wholeNumber("--frames", 0, kLargestCount, "a whole number of frames, 0 or more", out.frames));
+    addValue(
+        app, kHeadlessRuns, "--dt", "S",
+        "fixed frame time in seconds, e.g. 0.016 or 1/60\n(headless default 1/60), clamped to [0.001, 1/45]",
+        [&out](const std::string& v) {
+            if (!parseSeconds(v, out.dt)) {
+                throw badValue("--dt", v, "positive seconds such as 0.016 or 1/60");
+            }
+            out.fixedDt = true;
+            out.dtGiven = true;
+        });
+    addFlag(app, kHeadlessRuns, "--run", out.run, "start running instead of paused");
+    addValue(app, kHeadlessRuns, "--screenshot", "F.png",
+             "after the last frame save the window as an RGB PNG\n(windowed only)",
+             [&out](const std::string& v) {
+                 if (!isPngName(v)) {
+                     throw badValue("--screenshot", v, "a .png file name: the screenshot is written as PNG");
+                 }
+                 out.screenshot = v;
+             });
+    addValue(app, kHeadlessRuns, "--state", "F.json",
+             "at exit write the state document (- for standard output,\n"
+             "which then carries it alone: console lines go to\n"
+             "standard error)",
+             nonEmpty("--state", "a file name or -", out.statePath));
+    addValue(app, kHeadlessRuns, "--trace", "F.csv",
+             "after every pass write one CSV row per body with its\ncommitted state",
+             nonEmpty("--trace", "a file name", out.tracePath));
+    addFlag(app, kHeadlessRuns, "--quiet", out.quiet,
+            "no shape-build console lines (clean-up lines, shape\ndumps); warnings and errors still print");
+    addValue(app, kHeadlessRuns, "--keys", "LIST",
+             "type keys before the update of given passes:\n"
+             "PASS:KEY[,PASS:KEY...], PASS counted from 1, KEY one\n"
+             "printable character or space, f1, esc",
+             [&out](const std::string& v) {
+                 std::string reason;
+                 if (!parseKeys(v, out.keys, reason)) {
+                     throw Refusal{"bad value '" + v + "' for --keys: " + reason};
+                 }
+             });
+
+    addValue(app, kSolver, "--solver", "cold|warm",
+             "the solver's start: cold (default) from zero impulses\n"
+             "every step, warm from each contact's and friction's\n"
+             "impulse of the last step",
+             [&out](const std::string& v) {
+                 if (!readNamed(kSolverNames, v, out.solver)) {
+                     throw badValue("--solver", v, "cold or warm");
+                 }
+                 out.solverGiven = true;
+             });
+    addValue(app, kSolver, "--passes", "N", "the solver's pass limit, 1 or more (default 10 cold, 4 warm)",
+             wholeNumber("--passes", 1, kLargestCount, "a whole number of passes, 1 or more", out.passes));
+
+    addValue(app, kModelsAndScenes, "--model", "F.3ds",
+             "viewer: show this model instead of the sphere; stress\n"
+             "test: pair the given models (repeatable; an unusable\n"
+             "file exits 2)",
+             [&out](const std::string& v) {
+                 if (v.empty()) {
+                     throw Refusal{"option --model needs a value (a .3ds file)"};
+                 }
+                 out.models.push_back(v);
+             });
+    addValue(app, kModelsAndScenes, "--scene", "F.json",
+             "run the scene file (docs/scenes.md) in the demo's shell;\n"
+             "a file that cannot be used gives one line\n"
+             "FILE:LINE:COLUMN: what is wrong, exit 2",
+             nonEmpty("--scene", "a .json scene file", out.scene));
+}
+
+/// The rules between options, once every option is read; then the defaults that depend on
+/// others and the warnings of options without effect in this run.
+bool checkTogether(CommandLine& out, std::string& error) {
+    if (!out.models.empty() && out.app != AppKind::Viewer && out.app != AppKind::Stress) {
+        error = "option --model needs --app viewer or --app stress";
+        return false;
+    }
+    if (!out.scene.empty() && out.app != AppKind::Demo) {
+        error = "option --scene runs in the demo's shell and cannot be used with --app " +
+                std::string(out.appName());
+        return false;
+    }
+    if (out.headless && !out.screenshot.empty()) {
+        error = "option --screenshot needs a window and cannot be used with --headless";
+        return false;
+    }
+    if (out.headless && !out.fixedDt) {
+        out.fixedDt = true;
+        out.dt = CommandLine::kDefaultHeadlessDt;
+    }
+    if (out.countGiven && out.app != AppKind::Pile) {
+        out.warnings.push_back("option --count is for --app pile; ignored");
+    }
+    const int limit = out.frameLimit();
+    for (const ScriptedKey& key : out.keys) {
+        if (limit >= 0 && key.pass > limit) {
+            out.warnings.push_back("--keys: pass " + std::to_string(key.pass) + " comes after the last of " +
+                                   std::to_string(limit) + " frames and is never typed");
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -179,199 +417,46 @@ int CommandLine::frameLimit() const {
 }
 
 const char* CommandLine::appName() const {
-    switch (app) {
-        case AppKind::Viewer:
-            return "viewer";
-        case AppKind::Stress:
-            return "stress";
-        case AppKind::Pile:
-            return "pile";
-        case AppKind::Demo:
-            break;
+    for (const Named<AppKind>& n : kAppNames) {
+        if (n.value == app) {
+            return n.name;
+        }
     }
-    return "demo";
+    return kAppNames[0].name;
 }
 
 bool parseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        std::string option = argv[i];
-        bool takesValue = option == "--app" || option == "--count" || option == "--frames" ||
-                          option == "--dt" || option == "--screenshot" || option == "--state" ||
-                          option == "--seed" || option == "--keys" || option == "--trace" ||
-                          option == "--solver" || option == "--passes" || option == "--scene";
-        if (option == "--headless") {
-            out.headless = true;
-            continue;
-        }
-        if (option == "--run") {
-            out.run = true;
-            continue;
-        }
-        if (option == "--quiet") {
-            out.quiet = true;
-            continue;
-        }
-        if (option == "--help") {
-            out.help = true;
-            continue;
-        }
-        if (option == "--model") {
-            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-                error = "option --model needs a value (a .3ds file)";
-                return false;
-            }
-            out.models.emplace_back(argv[++i]);
-            continue;
-        }
-        if (!takesValue) {
-            error = "unknown option '" + option + "'";
-            return false;
-        }
-        if (i + 1 >= argc) {
-            error = "option " + option + " needs a value";
-            return false;
-        }
-        std::string value = argv[++i];
-        std::string bad = "bad value '" + value + "' for " + option;
-        long long n = 0;
-        if (option == "--app") {
-            if (!parseApp(value, out.app)) {
-                error = bad + " (demo, viewer, stress or pile)";
-                return false;
-            }
-        } else if (option == "--count") {
-            if (!parseInt(value, kPileTowerHeight, CommandLine::kMaxPileCount, n) ||
-                n % kPileTowerHeight != 0) {
-                error = bad + " (a multiple of 4 from 4 to 256)";
-                return false;
-            }
-            out.count = static_cast<int>(n);
-            out.countGiven = true;
-        } else if (option == "--frames") {
-            if (!parseInt(value, 0, 0x7fffffff, n)) {
-                error = bad + " (a whole number of frames, 0 or more)";
-                return false;
-            }
-            out.frames = static_cast<int>(n);
-        } else if (option == "--dt") {
-            if (!parseSeconds(value, out.dt)) {
-                error = bad + " (positive seconds such as 0.016 or 1/60)";
-                return false;
-            }
-            out.fixedDt = true;
-            out.dtGiven = true;
-        } else if (option == "--screenshot") {
-            // The screenshot is written as PNG, whatever the name says.
-            const std::string png = ".png";
-            std::string tail = value.size() >= png.size() ? value.substr(value.size() - png.size()) : "";
-            std::transform(tail.begin(), tail.end(), tail.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            if (tail != png) {
-                error = bad + " (a .png file name: the screenshot is written as PNG)";
-                return false;
-            }
-            out.screenshot = value;
-        } else if (option == "--state") {
-            if (value.empty()) {
-                error = bad + " (a file name or -)";
-                return false;
-            }
-            out.statePath = value;
-        } else if (option == "--keys") {
-            std::string reason;
-            if (!parseKeys(value, out.keys, reason)) {
-                error = bad + ": " + reason;
-                return false;
-            }
-        } else if (option == "--trace") {
-            if (value.empty()) {
-                error = bad + " (a file name)";
-                return false;
-            }
-            out.tracePath = value;
-        } else if (option == "--solver") {
-            if (!parseSolver(value, out.solver)) {
-                error = bad + " (cold or warm)";
-                return false;
-            }
-            out.solverGiven = true;
-        } else if (option == "--scene") {
-            if (value.empty()) {
-                error = bad + " (a .json scene file)";
-                return false;
-            }
-            out.scene = value;
-        } else if (option == "--passes") {
-            if (!parseInt(value, 1, 0x7fffffff, n)) {
-                error = bad + " (a whole number of passes, 1 or more)";
-                return false;
-            }
-            out.passes = static_cast<int>(n);
-        } else {
-            if (!parseInt(value, 0, 0xffffffffLL, n)) {
-                error = bad + " (a whole number from 0 to 4294967295)";
-                return false;
-            }
-            out.seed = static_cast<uint32_t>(n);
-        }
+    CLI::App app;
+    defineOptions(app, out);
+    error.clear();
+    try {
+        app.parse(argc, argv);
+    } catch (const Refusal& refusal) {
+        error = refusal.reason;
+    } catch (const CLI::ArgumentMismatch&) {
+        // An option's value is taken whatever it looks like, so one goes missing only at the
+        // end of the line: the last word is the option.
+        const std::string last = argv[argc - 1];
+        error = "option " + last.substr(0, last.find('=')) + " needs a value";
+    } catch (const CLI::ParseError& e) {
+        error = e.what();
+        std::replace(error.begin(), error.end(), '\n', ' ');
     }
-    if (!out.models.empty() && out.app != AppKind::Viewer && out.app != AppKind::Stress) {
-        error = "option --model needs --app viewer or --app stress";
+    if (!app.remaining().empty()) {
+        error = "unknown option '" + app.remaining().front() + "'";
+    }
+    if (!error.empty()) {
         return false;
     }
-    if (!out.scene.empty() && out.app != AppKind::Demo) {
-        error = "option --scene runs in the demo's shell and cannot be used with --app " + std::string(out.appName());
-        return false;
-    }
-    if (out.headless && !out.screenshot.empty()) {
-        error = "option --screenshot needs a window and cannot be used with --headless";
-        return false;
-    }
-    if (out.headless && !out.fixedDt) {
-        out.fixedDt = true;
-        out.dt = CommandLine::kDefaultHeadlessDt;
-    }
-    if (out.countGiven && out.app != AppKind::Pile) {
-        out.warnings.push_back("option --count is for --app pile; ignored");
-    }
-    const int limit = out.frameLimit();
-    for (const ScriptedKey& key : out.keys) {
-        if (limit >= 0 && key.pass > limit) {
-            out.warnings.push_back("--keys: pass " + std::to_string(key.pass) + " comes after the last of " +
-                                   std::to_string(limit) + " frames and is never typed");
-        }
-    }
-    return true;
+    return checkTogether(out, error);
 }
 
 const char* usageText() {
-    return "Usage: arx-demo [OPTIONS]\n"
-           "Runs the physics demo in a window; options only add to it.\n"
-           "  --app demo|viewer|stress|pile  application to run (default demo)\n"
-           "  --count N           boxes of --app pile (multiple of 4, at most 256; default 128)\n"
-           "  --headless          no window and no GL; runs from the first frame, each frame\n"
-           "                      advancing by the --dt step\n"
-           "  --frames N          quit after N frames (headless default 600)\n"
-           "  --dt S              fixed frame time in seconds, e.g. 0.016 or 1/60 (headless default 1/60),\n"
-           "                      clamped to [0.001, 1/45]\n"
-           "  --run               start running instead of paused\n"
-           "  --screenshot F.png  after the last frame save the window as an RGB PNG (windowed only)\n"
-           "  --state F.json      at exit write the state document (- for standard output, which then\n"
-           "                      carries it alone: console lines go to standard error)\n"
-           "  --seed N            seed of the stress test's random pairs (default 1)\n"
-           "  --quiet             no shape-build console lines (clean-up lines, shape dumps);\n"
-           "                      warnings and errors still print\n"
-           "  --keys LIST         type keys before the update of given passes: PASS:KEY[,PASS:KEY...],\n"
-           "                      PASS counted from 1, KEY one printable character or space, f1, esc\n"
-           "  --trace F.csv       after every pass write one CSV row per body with its committed state\n"
-           "  --solver cold|warm  the solver's start: cold (default) from zero impulses every step,\n"
-           "                      warm from each contact's and friction's impulse of the last step\n"
-           "  --passes N          the solver's pass limit, 1 or more (default 10 cold, 4 warm)\n"
-           "  --model F.3ds       viewer: show this model instead of the sphere; stress test: pair the\n"
-           "                      given models (repeatable; an unusable file exits 2)\n"
-           "  --scene F.json      run the scene file (docs/scenes.md) in the demo's shell; a file that\n"
-           "                      cannot be used gives one line FILE:LINE:COLUMN: what is wrong, exit 2\n"
-           "  --help              this text\n"
-           "Exit codes: 0 quit, 1 clock failure, 2 usage error, 3 no window (try --headless),\n"
-           "4 assets/ missing, 5 screenshot, state document or trace not written.\n";
+    static const std::string text = [] {
+        CommandLine unused;
+        CLI::App app;
+        defineOptions(app, unused);
+        return app.help();
+    }();
+    return text.c_str();
 }

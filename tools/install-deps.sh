@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake g++ pkg-config lib3ds-dev libpng-dev zlib1g-dev libglfw3-dev libx11-dev libxrandr-dev
-  libgl-dev libglu1-mesa-dev libfreetype-dev fonts-liberation2 nlohmann-json3-dev libimgui-dev libgtest-dev libbenchmark-dev)
+  libgl-dev libglu1-mesa-dev libfreetype-dev fonts-liberation2 nlohmann-json3-dev libimgui-dev libcli11-dev libgtest-dev
+  libbenchmark-dev)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb xauth libgl1-mesa-dri xdotool libbullet-dev clang libclang-rt-14-dev python3-jsonschema)
 fi

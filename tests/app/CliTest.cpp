@@ -46,24 +46,9 @@ bool readRgbPng(const std::string& path, int& width, int& height, std::vector<un
 
 }  // namespace
 
-TEST(Cli, UsageErrorsHelpAndMissingAssets) {
-    DemoRun unknown = runDemo({"--headless", "--bogus"});
-    EXPECT_EQ(unknown.exitCode, 2);
-    EXPECT_TRUE(unknown.out.empty());
-    EXPECT_NE(unknown.err.substr(0, unknown.err.find('\n')).find("--bogus"), std::string::npos)
-        << unknown.err;
-    // One line and where to look, not the whole usage.
-    EXPECT_EQ(unknown.err.substr(unknown.err.find('\n') + 1), "Try 'arx-demo --help'.\n");
-
-    DemoRun badValue = runDemo({"--headless", "--frames", "ten"});
-    EXPECT_EQ(badValue.exitCode, 2);
-    EXPECT_NE(badValue.err.substr(0, badValue.err.find('\n')).find("ten"), std::string::npos) << badValue.err;
-
-    DemoRun help = runDemo({"--help"});
-    EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.out.find("Usage: arx-demo"), std::string::npos);
-    EXPECT_TRUE(help.err.empty());
-
+// The command line's own refusals and --help are rows of CliOptionsTest; this is the one usage
+// fault found after the parse.
+TEST(Cli, MissingAssetsExitsFour) {
     std::filesystem::path empty =
         std::filesystem::temp_directory_path() / ("arx-cli-" + std::to_string(getpid()));
     std::filesystem::create_directories(empty);
@@ -101,7 +86,6 @@ TEST(Cli, SceneFileRunsOrIsRefusedInOneLine) {
     const Case cases[] = {
         {"a bad value", {"--scene", bad.string()}, bad.string() + ":2:"},
         {"no such file", {"--scene", (dir.path() / "none.json").string()}, (dir.path() / "none.json").string() + ": "},
-        {"another application", {"--app", "pile", "--scene", "scenes/pendulum.json"}, "arx-demo: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,9 +95,7 @@ TEST(Cli, SceneFileRunsOrIsRefusedInOneLine) {
         EXPECT_EQ(refused.exitCode, 2);
         EXPECT_TRUE(refused.out.empty());
         EXPECT_EQ(refused.err.rfind(c.firstWords, 0), 0u) << refused.err;
-        if (std::string(c.name) != "another application") {
-            EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
-        }
+        EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
     }
 }
 
@@ -196,7 +178,7 @@ TEST(Cli, ScriptedKeysActLikeTypedOnes) {
 }
 
 // The solver's options and key O reach the world and the state document; spelled out, the
-// defaults change nothing; a bad value is a usage error.
+// defaults change nothing.
 TEST(Cli, SolverModeAndPassLimitFromOptionsOrKeyO) {
     struct SolverCase {
         const char* name;
@@ -229,15 +211,6 @@ TEST(Cli, SolverModeAndPassLimitFromOptionsOrKeyO) {
         for (size_t i = 0; i + 1 < hashes.size(); ++i) {
             EXPECT_EQ(hashes[i] == hashes.back(), cases[i].run == c.run) << cases[i].name;
         }
-    }
-    for (const char* bad : {"--solver bogus", "--passes 0"}) {
-        SCOPED_TRACE(bad);
-        const std::string text = bad;
-        const size_t space = text.find(' ');
-        DemoRun run = runDemo({"--headless", text.substr(0, space), text.substr(space + 1)});
-        EXPECT_EQ(run.exitCode, 2);
-        const std::string firstLine = run.err.substr(0, run.err.find('\n'));
-        EXPECT_NE(firstLine.find(text.substr(0, space)), std::string::npos) << run.err;
     }
 }
 
