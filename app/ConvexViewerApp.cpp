@@ -130,7 +130,9 @@ void ConvexViewerApp::draw() {
     if (models.empty() || renderer->drawMode() != 1) {
         return;
     }
-    // The wire view marks the edges at fault over the shape's own lines.
+    // The wire view marks the edges at fault over the shape's own lines: the model's own edges
+    // where it bends inwards (the shape's are those of a degenerate shrink then), else the
+    // shape's edges that the check names.
     const UserModel& m = models[static_cast<size_t>(shown)];
     const Polyhedron& shape = m.object->shape;
     Renderer& r = *renderer;
@@ -140,13 +142,21 @@ void ConvexViewerApp::draw() {
     // A line one pixel wide is easy to miss: a small cube sits on the middle of each.
     const float half = kMarkerPerRadius * length(m.object->model.boxMax - m.object->model.boxMin) * 0.5f;
     const VECTOR corner(half, half, half);
-    for (int e : m.check.edges) {
-        const PolyEdge& edge = shape.edges[static_cast<size_t>(e)];
-        const VECTOR& a = shape.vertices[static_cast<size_t>(edge.from)].position;
-        const VECTOR& b = shape.vertices[static_cast<size_t>(edge.to)].position;
+    const auto mark = [&r, &corner](const VECTOR& a, const VECTOR& b) {
         r.drawLine(a, b);
         const VECTOR middle = (a + b) * 0.5f;
         r.drawBox(middle - corner, middle + corner);
+    };
+    if (!m.bends.empty()) {
+        for (const ModelEdge& e : m.bends) {
+            mark(e.from, e.to);
+        }
+        return;
+    }
+    for (int e : m.check.edges) {
+        const PolyEdge& edge = shape.edges[static_cast<size_t>(e)];
+        mark(shape.vertices[static_cast<size_t>(edge.from)].position,
+             shape.vertices[static_cast<size_t>(edge.to)].position);
     }
 }
 

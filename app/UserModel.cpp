@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/Settings.h"
@@ -13,12 +14,27 @@ namespace {
 
 /// Characters of the text that explains a shape lost to the shrink.
 constexpr int kSkinTextLength = 64;
+/// Characters of the text that places an inward bend on the model.
+constexpr int kBendTextLength = 160;
+
+/// "bends inwards at 1 edge of the model: (1.00,1.00,0.00 - 1.00,1.00,1.00)", or "at 3 edges
+/// of the model, first (...)", in the model's coordinates as the shape dump prints them.
+std::string bendText(const std::vector<ModelEdge>& bends) {
+    const ModelEdge& e = bends.front();
+    char text[kBendTextLength];
+    std::snprintf(text, sizeof text, "bends inwards at %zu %s (%.2f,%.2f,%.2f - %.2f,%.2f,%.2f)",
+                  bends.size(), bends.size() == 1 ? "edge of the model:" : "edges of the model, first",
+                  e.from.x, e.from.y, e.from.z, e.to.x, e.to.y, e.to.z);
+    return text;
+}
 
 /// Names the model's own fault where the built shape's verdict would name a consequence: a
 /// model wound the wrong way round, or one thinner than twice the skin, comes out of the shrink
 /// inside out, empty, or with faces wound alike, but the winding or the thinness is the fault.
-/// A model of separate pieces keeps its verdict.
-void explainFault(const Model& model, ShapeCheck& check) {
+/// A model that bends inwards is named at its own edge: the shrink of a non-convex model is
+/// degenerate, and the first shrunk edge the check finds is as likely a convex one. A model of
+/// separate pieces keeps its verdict.
+void explainFault(const Model& model, ShapeCheck& check, std::vector<ModelEdge>& bends) {
     if (check.fault == ShapeFault::Pieces) {
         return;
     }
@@ -32,6 +48,13 @@ void explainFault(const Model& model, ShapeCheck& check) {
         std::snprintf(text, sizeof text, "%.3g m across, thinner than twice the %.2f m skin",
                       static_cast<double>(width), static_cast<double>(kCollisionSkin));
         check.text = text;
+        return;
+    }
+    if (check.fault == ShapeFault::BendsInwards) {
+        bends = inwardBends(model);
+        if (!bends.empty()) {
+            check.text = bendText(bends);
+        }
     }
 }
 
@@ -41,6 +64,7 @@ bool loadUserModel(WorldObject& object, const std::string& path, ResourceRegistr
                    const float importMatrix[16], UserModel& out, std::string& error) {
     out.object = &object;
     out.file = path;
+    out.bends.clear();
     object.name = path;
     std::copy(importMatrix, importMatrix + 16, object.model.loadMatrix);
     std::string reason;
@@ -61,7 +85,7 @@ bool loadUserModel(WorldObject& object, const std::string& path, ResourceRegistr
     object.shape.buildFromMeshes(meshes, true, &out.stages);
     out.check = checkClosedConvex(object.shape);
     if (!out.check.closedConvex()) {
-        explainFault(object.model, out.check);
+        explainFault(object.model, out.check, out.bends);
     }
     return true;
 }

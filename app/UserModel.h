@@ -5,7 +5,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "geometry/ModelMeasures.h"
 #include "geometry/Polyhedron.h"
 #include "geometry/ShapeCheck.h"
 
@@ -16,7 +18,9 @@ struct UserModel {
     WorldObject* object = nullptr;  // the scene object holding model and shape
     std::string file;               // the path as given
     BuildStages stages;             // vertex, edge and face counts along the build
-    ShapeCheck check;               // the built shape's fault, if any
+    ShapeCheck check;               // the built shape's fault, if any, in the model's own terms
+    std::vector<ModelEdge> bends;   // where the model's own triangles bend inwards, when the
+                                    //   shape does: check.edges are then of a shrunk wreck
 };
 
 /// Loads path into object (after copying the import matrix), builds its moving shape and

@@ -3,7 +3,11 @@
 // stress test pairs them; a file that cannot be used stops the scene before any window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,13 @@
 
 namespace {
 
+/// A U, 3 x 2 with a 1 x 1 notch in the middle of its top side, 1 thick: two inner corner
+/// edges, on the file's lines x = 1 and x = 2 at y = 1.
+fixtures::TestMesh uShape() {
+    return modelfiles::prism({{{0, 0}}, {{3, 0}}, {{3, 2}}, {{2, 2}}, {{2, 1}}, {{1, 1}}, {{1, 2}}, {{0, 2}}},
+                             {{0, 1, 4}, {1, 2, 3}, {1, 3, 4}, {0, 4, 5}, {0, 5, 7}, {5, 6, 7}}, 0, 1);
+}
+
 /// The test's model files, written once into a scratch folder.
 class ModelFolder {
   public:
@@ -30,6 +41,7 @@ class ModelFolder {
         modelfiles::write(path("reversed.3ds"), modelfiles::reversed(modelfiles::cube()));
         modelfiles::write(path("slab.3ds"), modelfiles::box(0.5f, 0.5f, 0.1f));
         modelfiles::write(path("two.3ds"), modelfiles::twoCubes());
+        modelfiles::write(path("u.3ds"), uShape());
         modelfiles::writeWithoutMesh(path("nomesh.3ds"));
     }
     std::string path(const std::string& name) const { return dir.file(name); }
@@ -101,18 +113,23 @@ TEST(ModelApps, ViewerStepsThroughTheGivenModelsAndItsKeysReachTheOneInView) {
     EXPECT_TRUE(viewer->showHelp);
 }
 
-// The viewer names each model's own fault, not what the shrink made of it.
+// The viewer names each model's own fault, not what the shrink made of it, and a bend at the
+// model's own edge: the one named lies on an inner corner line (given as loaded, with the
+// file's x and y exchanged).
 TEST(ModelApps, TheViewerNamesTheModelsRealFault) {
     ModelFolder files;
+    using Line = std::array<float, 2>;  // x and y of a vertical line (m)
     struct VerdictCase {
         const char* file;
         const char* says;
+        std::vector<Line> innerCorners;  // lines one of which the named edge lies on; none: no place
     };
     const VerdictCase cases[] = {
-        {"reversed.3ds", "wound the wrong way round"},
-        {"slab.3ds", "0.2 m across, thinner than twice the 0.15 m skin"},
-        {"two.3ds", "2 separate pieces"},
-        {"l.3ds", "bends inwards"},
+        {"reversed.3ds", "wound the wrong way round", {}},
+        {"slab.3ds", "0.2 m across, thinner than twice the 0.15 m skin", {}},
+        {"two.3ds", "2 separate pieces", {}},
+        {"l.3ds", "bends inwards at 1 edge of the model: (", {{1, 1}}},
+        {"u.3ds", "bends inwards at 2 edges of the model, first (", {{1, 1}, {1, 2}}},
     };
     std::vector<std::string> paths;
     for (const VerdictCase& c : cases) {
@@ -122,10 +139,29 @@ TEST(ModelApps, TheViewerNamesTheModelsRealFault) {
     ASSERT_TRUE(viewer->sceneError.empty()) << viewer->sceneError;
     ASSERT_EQ(viewer->models.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE(cases[i].file);
+        const VerdictCase& c = cases[i];
+        SCOPED_TRACE(c.file);
         const ShapeCheck& check = viewer->models[i].check;
         EXPECT_FALSE(check.closedConvex());
-        EXPECT_NE(check.text.find(cases[i].says), std::string::npos) << check.text;
+        const size_t says = check.text.find(c.says);
+        ASSERT_NE(says, std::string::npos) << check.text;
+        if (c.innerCorners.empty()) {
+            continue;
+        }
+        float a[3];
+        float b[3];
+        ASSERT_EQ(std::sscanf(check.text.c_str() + says + std::strlen(c.says) - 1, "(%f,%f,%f - %f,%f,%f)",
+                              &a[0], &a[1], &a[2], &b[0], &b[1], &b[2]),
+                  6)
+            << check.text;
+        // Both end points on one inner corner line, from the bottom to the top.
+        const auto onLine = [&a, &b](const Line& l) {
+            constexpr float kPrinted = 0.01f;  // the text's two decimals (m)
+            return std::fabs(a[0] - l[0]) < kPrinted && std::fabs(a[1] - l[1]) < kPrinted &&
+                   std::fabs(b[0] - l[0]) < kPrinted && std::fabs(b[1] - l[1]) < kPrinted;
+        };
+        EXPECT_TRUE(std::any_of(c.innerCorners.begin(), c.innerCorners.end(), onLine)) << check.text;
+        EXPECT_NEAR(std::fabs(a[2] - b[2]), 1.0f, 0.01f) << check.text;
     }
 }
 
