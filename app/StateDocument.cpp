@@ -79,10 +79,11 @@ void appendString(std::string& out, const std::string& s) {
 
 void appendBody(std::string& out, const RigidBody& body) {
     out += "{\"name\":";
-    appendString(out, body.owner != nullptr ? body.owner->name : std::string());
-    if (body.owner != nullptr && !body.owner->label.empty()) {
+    const auto* object = static_cast<const WorldObject*>(body.userData);
+    appendString(out, object != nullptr ? object->name : std::string());
+    if (object != nullptr && !object->label.empty()) {
         out += ",\"label\":";
-        appendString(out, body.owner->label);
+        appendString(out, object->label);
     }
     out += ",\"fixed\":";
     out += body.fixed ? "true" : "false";

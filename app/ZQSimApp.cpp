@@ -15,7 +15,8 @@
 namespace {
 
 bool ownerSelected(const RigidBody* body) {
-    return body != nullptr && body->owner != nullptr && body->owner->selected;
+    const auto* object = body != nullptr ? static_cast<const WorldObject*>(body->userData) : nullptr;
+    return object != nullptr && object->selected;
 }
 
 }  // namespace

@@ -48,8 +48,7 @@ void PhysicsWorld::step(float dt, bool paused, bool showCollisionDetails, DebugD
         // The contact model decides how overlap is corrected, so it gives the pose passes.
         SolverSettings settings = solver;
         settings.posePasses = world.contactModel.posePasses;
-        lastStep.solverPasses = solve(world.gravity, dt, world.bodies, world.bodyCount, world.constraints,
-                                      world.constraintCount, settings);
+        lastStep.solverPasses = solve(world, dt, settings);
     }
 
     // Broad phases on the predicted poses; pairs not confirmed this frame are dropped.

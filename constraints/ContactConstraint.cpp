@@ -67,10 +67,7 @@ float ContactConstraint::matchDistance(const VECTOR& pointA, const VECTOR& nA, c
 void ContactConstraint::update() {
     // Kept for the step's rows: this one's and those of the frictions on this contact.
     stepGeometry = geometry();
-    updateFrom(stepGeometry);
-}
-
-void ContactConstraint::updateFrom(const Geometry& g) {
+    const Geometry& g = stepGeometry;
     // Measured along both normals, so a contact whose normals drifted apart still reports
     // overlap when either side sees it.
     depth = std::max(-dot(g.pA - g.pB, g.nB), -dot(g.pB - g.pA, g.nA));
@@ -79,9 +76,9 @@ void ContactConstraint::updateFrom(const Geometry& g) {
     }
 }
 
-void ContactConstraint::prepare() { prepareFrom(geometry()); }
-
-void ContactConstraint::prepareFrom(const Geometry& g) {
+void ContactConstraint::prepare(float dt) {
+    (void)dt;
+    const Geometry& g = stepGeometry;
     // A contact that starts the step already pushing, its impulse carried over from the last
     // step by a warm start, is resting, not hitting: it does not bounce. Bouncing on every
     // resting contact would turn the small approach speeds of a settling stack, which a warm
@@ -92,7 +89,7 @@ void ContactConstraint::prepareFrom(const Geometry& g) {
         return;
     }
     // Restitution from the committed velocities: the approach speed before any impulse of
-    // this step, so every pass finds the same value.
+    // this step and before its gravity.
     VECTOR uA = bodyA->pointVelocity(g.pA);
     VECTOR uB = bodyB->pointVelocity(g.pB);
     // Below the threshold a contact closes without bouncing; the threshold is 0 unless asked.
@@ -130,7 +127,7 @@ ImpulseBounds ContactConstraint::impulseBounds(int row) const {
 
 bool ContactConstraint::getRow(int row, JacobianRow& out) {
     (void)row;
-    rowFrom(geometry(), out);
+    rowFrom(stepGeometry, out);
     return true;
 }
 
@@ -141,15 +138,7 @@ void ContactConstraint::rowFrom(const Geometry& g, JacobianRow& out) {
     out.angB = cross(g.rB, g.nA);
 }
 
-void ContactConstraint::prepareRows(StepRows& rows, float dt) {
-    if (!isActive()) {
-        return;
-    }
-    prepareFrom(stepGeometry);
-    JacobianRow row;
-    rowFrom(stepGeometry, row);
-    rows.add(*this, 0, row, bias(0, dt), impulseBounds(0));
-}
+void ContactConstraint::prepareRows(StepRows& rows, float dt) { rows.addRowsOf(*this, dt); }
 
 bool ContactConstraint::correctsByPose() const {
     // Against a fixed body the separating speed stays: pose passes that push a box out of another

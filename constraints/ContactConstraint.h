@@ -62,16 +62,19 @@ class ContactConstraint final : public Constraint {
 
     int getType() const override { return kType; }
     void drawDetails() override;
+    /// The step's geometry (stepGeometry) and the depth it gives.
     void update() override;
-    void prepare() override;
+    /// The restitution speed, from the step's geometry.
+    void prepare(float dt) override;
+    /// The row of the step's geometry.
+    bool getRow(int row, JacobianRow& out) override;
     float bias(int row, float dt) override;
     /// Pushes only: at least 0, no upper limit.
     ImpulseBounds impulseBounds(int row) const override;
-    bool getRow(int row, JacobianRow& out) override;
     bool isActive() const override { return depth > 0.0f; }
     /// A kept contact point keeps its row; a new point is a new constraint, from zero.
     bool carriesImpulse() const override { return true; }
-    /// prepare, the row and its bias from the geometry of this step's update.
+    /// The one route, with direct calls.
     void prepareRows(StepRows& rows, float dt) override;
     /// When overlap is corrected by pose: kPoseCorrectionRate of the overlap past the slop of the
     /// predicted poses, removed by moving both bodies along the normal as an impulse on the
@@ -84,18 +87,17 @@ class ContactConstraint final : public Constraint {
     VECTOR anchorB;                         // contact point, B's frame; init
     VECTOR normalA;                         // outward normal of A, A's frame; init
     VECTOR normalB;                         // outward normal of B, B's frame; init
-    float depth = 0.0f;                     // penetration (m), > 0 on overlap; every pass
+    float depth = 0.0f;                     // penetration (m), > 0 on overlap; update, every step
     float restitution = 0.0f;               // coefficient (1); init
-    float restitutionVelocity = 0.0f;       // separating speed asked by restitution (m/s); every pass
+    float restitutionVelocity = 0.0f;       // separating speed restitution asks (m/s); prepare, every step
     float restitutionThreshold = 0.0f;      // closing speed below which it does not bounce (m/s); setModel
     bool depthByPose = false;               // overlap corrected by projectPose, not by bias; setModel
-    Geometry stepGeometry;                  // geometry() at the last update, for the step's rows
+    Geometry stepGeometry;                  // geometry() at the last update: the step's rows and
+                                            //   those of the frictions on this contact read it
     ContactConstraint* poolNext = nullptr;  // by the pool
     ContactConstraint* poolPrev = nullptr;  // by the pool
 
   private:
-    // The operations above on a geometry already computed.
-    void updateFrom(const Geometry& g);
-    void prepareFrom(const Geometry& g);
+    /// The row of the geometry g.
     static void rowFrom(const Geometry& g, JacobianRow& out);
 };

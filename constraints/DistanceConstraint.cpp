@@ -21,7 +21,7 @@ VECTOR DistanceConstraint::worldPointB() const {
 }
 
 void DistanceConstraint::update() {
-    // Committed poses only: the separation is the same in every pass of a step.
+    // From the committed poses: the separation at the start of the step.
     separation = worldPointB() - worldPointA();
     if (restLength == 0.0f) {
         restLength = length(separation);

@@ -35,6 +35,6 @@ class DistanceConstraint final : public Constraint {
     VECTOR anchorA;           // attachment point, A's frame; init
     VECTOR anchorB;           // attachment point, B's frame; init
     bool ropeOnly = false;    // may only pull; init
-    VECTOR separation;        // pB - pA, world frame (m); every pass
+    VECTOR separation;        // pB - pA, world frame (m); update, every step
     float restLength = 0.0f;  // target distance (m); 0 until the first update takes it
 };

@@ -130,6 +130,17 @@ ImpulseBounds FrictionConstraint::impulseBounds(int row) const {
 
 bool FrictionConstraint::getRow(int row, JacobianRow& out) {
     (void)row;
+    if (contact != nullptr) {
+        // Coulomb's load is the contact's own impulse: no row while the contact gives none.
+        if (coulomb && !contact->isActive()) {
+            return false;
+        }
+        // The contact's update turned the same anchors through the same poses this step.
+        const VECTOR t = supportIsA ? toWorldDirection(bodyA->newTransform, tangentA)
+                                    : toWorldDirection(bodyB->newTransform, tangentB);
+        rowFrom(contact->stepGeometry.rA, contact->stepGeometry.rB, t, out);
+        return true;
+    }
     // The tangent turns with the supporting surface. Only the offsets and that tangent of
     // geometry() are needed: three rotations instead of eight.
     const WorldMapping poseA(bodyA->newTransform);
@@ -148,37 +159,22 @@ void FrictionConstraint::rowFrom(const VECTOR& rA, const VECTOR& rB, const VECTO
     out.angB = cross(rB, t);
 }
 
-void FrictionConstraint::prepareRows(StepRows& rows, float dt) {
-    if (!isActive()) {
-        return;
+BoundLink FrictionConstraint::boundLink(int row) const {
+    (void)row;
+    if (!coulomb) {
+        return {};
     }
-    prepare();
-    JacobianRow row;
-    if (coulomb) {
-        // The contact's own row carries the load: no row without it, and nothing carried.
-        if (!contact->isActive()) {
-            impulses[0] = 0.0f;
-            return;
-        }
-        const VECTOR& rA = contact->stepGeometry.rA;
-        const VECTOR& rB = contact->stepGeometry.rB;
-        followSlide(rA, rB);
-        const VECTOR t = supportIsA ? toWorldDirection(bodyA->newTransform, tangentA)
-                                    : toWorldDirection(bodyB->newTransform, tangentB);
-        rowFrom(rA, rB, t, row);
-        rows.addLinked(*this, 0, row, bias(0, dt), BoundLink{contact, coneFirst, friction});
-        return;
-    }
-    if (contact != nullptr) {
-        // The contact's update turned the same anchors through the same poses this step.
-        const VECTOR t = supportIsA ? toWorldDirection(bodyA->newTransform, tangentA)
-                                    : toWorldDirection(bodyB->newTransform, tangentB);
-        rowFrom(contact->stepGeometry.rA, contact->stepGeometry.rB, t, row);
-    } else {
-        getRow(0, row);
-    }
-    rows.add(*this, 0, row, bias(0, dt), impulseBounds(0));
+    return BoundLink{contact, coneFirst, friction};
 }
+
+void FrictionConstraint::prepare(float dt) {
+    (void)dt;
+    if (coulomb && contact->isActive()) {
+        followSlide(contact->stepGeometry.rA, contact->stepGeometry.rB);
+    }
+}
+
+void FrictionConstraint::prepareRows(StepRows& rows, float dt) { rows.addRowsOf(*this, dt); }
 
 void FrictionConstraint::followSlide(const VECTOR& rA, const VECTOR& rB) {
     // The slide of B's point over A's, from the velocities predicted before any impulse of the

@@ -63,16 +63,23 @@ class FrictionConstraint final : public Constraint {
 
     int getType() const override { return 3; }
     void drawDetails() override;
-    // bias stays the base's 0: the row drives the sliding speed to zero.
-    /// Within plus or minus friction x bound.
-    ImpulseBounds impulseBounds(int row) const override;
+    /// Coulomb's rows turn the tangents along the slide while the contact pushes this step.
+    void prepare(float dt) override;
+    /// The row along the supporting body's tangent. On a contact it takes the contact's offsets
+    /// of this step (its update turned the same anchors through the same poses); Coulomb's has
+    /// no row while the contact, which carries its load, gives none.
     bool getRow(int row, JacobianRow& out) override;
+    // bias stays the base's 0: the row drives the sliding speed to zero.
+    /// Within plus or minus friction x bound (the engine's own model).
+    ImpulseBounds impulseBounds(int row) const override;
+    /// Coulomb's: mu times the contact's impulse, within what the first tangent leaves.
+    BoundLink boundLink(int row) const override;
     /// Coulomb's rows need a contact that shares the load; the engine's own, a load.
     bool isActive() const override { return loaded && (coulomb ? contact != nullptr : bound > 0.0f); }
     /// Its tangent turns with the supporting body, so the row keeps its direction while the
     /// contact lasts.
     bool carriesImpulse() const override { return true; }
-    /// The row from the contact's offsets of this step, when it hangs on one.
+    /// The one route, with direct calls.
     void prepareRows(StepRows& rows, float dt) override;
 
     // First what a step's rows read, so that it shares as few cache lines as it can.

@@ -39,7 +39,7 @@ VECTOR GrabConstraint::grabPoint() const {
 }
 
 void GrabConstraint::update() {
-    // Committed pose only: every pass of a step sees the same error.
+    // From the committed pose: the error at the start of the step.
     offset = toWorldDirection(bodyA->transform, anchorA);
     error = bodyA->transform.position + offset - target();
 }
@@ -71,7 +71,7 @@ bool GrabConstraint::getRow(int row, JacobianRow& out) {
     return true;
 }
 
-void GrabConstraint::prepareRows(StepRows& rows, float dt) {
+void GrabConstraint::prepare(float dt) {
     stepImpulse = maxForce * dt;
     // The world inverse inertia is the step's, refreshed before any constraint's update.
     for (int j = 0; j < kAxisRows; ++j) {
@@ -80,7 +80,6 @@ void GrabConstraint::prepareRows(StepRows& rows, float dt) {
             std::fabs(component(bodyA->angularVelocity, j)) / dot(e, bodyA->worldInverseInertia * e);
         holdImpulse[j] = kSpinDamping * stop;
     }
-    Constraint::prepareRows(rows, dt);
 }
 
 void GrabConstraint::draw() {

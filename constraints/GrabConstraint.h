@@ -59,20 +59,20 @@ class GrabConstraint final : public Constraint {
     /// A line from the grab point to the target, with a small box at the target.
     void draw() override;
     void update() override;
+    /// The step's caps: F dt for the pull rows, a share of the stopping impulse for the hold rows.
+    void prepare(float dt) override;
+    bool getRow(int row, JacobianRow& out) override;
     float bias(int row, float dt) override;
     /// Pull rows: |P| <= F dt, with the dt of the step being prepared. Hold rows: the share
     /// of the stopping impulse.
     ImpulseBounds impulseBounds(int row) const override;
-    bool getRow(int row, JacobianRow& out) override;
     int rowCount() const override { return 2 * kAxisRows; }
-    /// The step's caps, then the rows as every kind gives them.
-    void prepareRows(StepRows& rows, float dt) override;
 
     RigidBody anchor{nullptr};          // the world side: fixed, placed at the target q
     VECTOR anchorA;                     // grab point, A's frame; init
     float maxForce = 0.0f;              // F, the cap along each axis (N); init
     VECTOR offset;                      // rA, world frame (m); every step
     VECTOR error;                       // C = pA - q, world frame (m); every step
-    float stepImpulse = 0.0f;           // F dt of the step being prepared (N s)
-    float holdImpulse[kAxisRows] = {};  // cap of each hold row, this step (N m s)
+    float stepImpulse = 0.0f;           // F dt of the step being prepared (N s); prepare
+    float holdImpulse[kAxisRows] = {};  // cap of each hold row, this step (N m s); prepare
 };

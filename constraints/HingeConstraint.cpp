@@ -7,13 +7,6 @@
 #include "core/RigidBody.h"
 #include "core/Transform.h"
 
-namespace {
-
-/// pi in double precision, for bringing the angle into (-pi, pi] (rad).
-constexpr double kPi = std::numbers::pi;
-
-}  // namespace
-
 void HingeConstraint::init(RigidBody* a, RigidBody* b, const VECTOR& pivot, const VECTOR& axleA,
                            const VECTOR& axleB) {
     WheelConstraint::init(a, b, pivot, axleA, axleB);
@@ -33,15 +26,16 @@ void HingeConstraint::update() {
     if (dot(VECTOR(q.x, q.y, q.z), axisA) < 0.0f) {
         turn = -turn;
     }
-    if (turn > kPi) {
-        turn -= 2.0 * kPi;
-    } else if (turn <= -kPi) {
-        turn += 2.0 * kPi;
+    // Into (-pi, pi], in double precision.
+    if (turn > std::numbers::pi) {
+        turn -= 2.0 * std::numbers::pi;
+    } else if (turn <= -std::numbers::pi) {
+        turn += 2.0 * std::numbers::pi;
     }
     angle = static_cast<float>(turn);
 }
 
-float HingeConstraint::biasOf(const Geometry& g, int row, float dt) const {
+float HingeConstraint::bias(int row, float dt) {
     float k = kCorrectionRate / dt;
     if (row == kLowerLimitRow) {
         return -k * (angle - lowerLimit);
@@ -49,12 +43,12 @@ float HingeConstraint::biasOf(const Geometry& g, int row, float dt) const {
     if (row == kUpperLimitRow) {
         return -k * (upperLimit - angle);
     }
-    return WheelConstraint::biasOf(g, row, dt);
+    return WheelConstraint::bias(row, dt);
 }
 
-bool HingeConstraint::rowOf(const Geometry& g, int row, JacobianRow& out) const {
+bool HingeConstraint::getRow(int row, JacobianRow& out) {
     if (row < kJointRows) {
-        return WheelConstraint::rowOf(g, row, out);
+        return WheelConstraint::getRow(row, out);
     }
     // A limit row exists only while its limit is violated.
     bool violated =
@@ -62,7 +56,7 @@ bool HingeConstraint::rowOf(const Geometry& g, int row, JacobianRow& out) const 
     if (!violated) {
         return false;
     }
-    const VECTOR& a = g.aA;
+    const VECTOR& a = stepGeometry.aA;
     // A zero axle would give an all-zero row of infinite effective mass.
     if (lengthSq(a) == 0.0f) {
         return false;

@@ -30,15 +30,13 @@ class HingeConstraint final : public WheelConstraint {
     int getType() const override { return 5; }
     /// Reads the hinge angle from the committed orientations.
     void update() override;
+    /// The joint rows, then the limit rows while violated.
+    bool getRow(int row, JacobianRow& out) override;
+    float bias(int row, float dt) override;
     int rowCount() const override { return kHingeRows; }
 
     QUAT restOrientation;            // B's orientation relative to A at creation; init
-    float angle = 0.0f;              // turn about the axle (rad), in (-pi, pi]; every pass
+    float angle = 0.0f;              // turn about the axle (rad), in (-pi, pi]; update, every step
     float upperLimit = kUpperLimit;  // rad; init
     float lowerLimit = kLowerLimit;  // rad; init
-
-  protected:
-    /// The joint rows, then the limit rows while violated.
-    bool rowOf(const Geometry& g, int row, JacobianRow& out) const override;
-    float biasOf(const Geometry& g, int row, float dt) const override;
 };

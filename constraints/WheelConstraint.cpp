@@ -1,9 +1,7 @@
 #include "constraints/WheelConstraint.h"
 
-#include <cmath>
 
 #include "core/RigidBody.h"
-#include "core/StepRows.h"
 #include "core/Transform.h"
 
 namespace {
@@ -29,15 +27,7 @@ void WheelConstraint::init(RigidBody* a, RigidBody* b, const VECTOR& pivot, cons
     anchorB = pivot;
     axisA = axleA;
     axisB = axleB;
-    // Cross the axle with the unit axis that is not its strictly largest component.
-    float x = std::fabs(axisA.x);
-    float y = std::fabs(axisA.y);
-    float z = std::fabs(axisA.z);
-    if (x < y && y > z) {
-        perpA1 = cross(axisA, VECTOR(1.0f, 0.0f, 0.0f));
-    } else {
-        perpA1 = cross(axisA, VECTOR(0.0f, 1.0f, 0.0f));
-    }
+    perpA1 = sideVector(axisA);
     perpA2 = cross(perpA1, axisA);
 }
 
@@ -67,15 +57,17 @@ float WheelConstraint::jointError(const Geometry& g, int row) {
     return dot(misalignment, row == kFirstAlignmentRow ? g.t1 : g.t2);
 }
 
-float WheelConstraint::bias(int row, float dt) { return biasOf(geometry(), row, dt); }
-
-float WheelConstraint::biasOf(const Geometry& g, int row, float dt) const {
-    return -(kCorrectionRate / dt) * jointError(g, row);
+void WheelConstraint::prepare(float dt) {
+    (void)dt;
+    stepGeometry = geometry();
 }
 
-bool WheelConstraint::getRow(int row, JacobianRow& out) { return rowOf(geometry(), row, out); }
+float WheelConstraint::bias(int row, float dt) {
+    return -(kCorrectionRate / dt) * jointError(stepGeometry, row);
+}
 
-bool WheelConstraint::rowOf(const Geometry& g, int row, JacobianRow& out) const {
+bool WheelConstraint::getRow(int row, JacobianRow& out) {
+    const Geometry& g = stepGeometry;
     if (row < 0 || row >= kJointRows) {
         return false;
     }
@@ -96,19 +88,4 @@ bool WheelConstraint::rowOf(const Geometry& g, int row, JacobianRow& out) const 
     out.angA = t;
     out.angB = -t;
     return true;
-}
-
-void WheelConstraint::prepareRows(StepRows& rows, float dt) {
-    if (!isActive()) {
-        return;
-    }
-    prepare();
-    // The geometry turns eight vectors through the poses; every row shares it.
-    const Geometry g = geometry();
-    for (int j = 0; j < rowCount() && j < kMaxRows; ++j) {
-        JacobianRow row;
-        if (rowOf(g, j, row)) {
-            rows.add(*this, j, row, biasOf(g, j, dt), impulseBounds(j));
-        }
-    }
 }

@@ -38,26 +38,25 @@ class WheelConstraint : public Constraint {
     Geometry geometry() const;
 
     int getType() const override { return 4; }
-    float bias(int row, float dt) override;
+    /// The step's geometry (stepGeometry): it turns eight vectors through the poses, and every
+    /// row shares it.
+    void prepare(float dt) override;
+    /// Row j (0..4) of the step's geometry; false for other rows and for an alignment row of a
+    /// zero axle.
     bool getRow(int row, JacobianRow& out) override;
+    float bias(int row, float dt) override;
     int rowCount() const override { return kJointRows; }
     bool isActive() const override { return true; }
-    /// Every row and bias from one geometry of the committed poses.
-    void prepareRows(StepRows& rows, float dt) override;
 
-    VECTOR anchorA;  // joint point, A's frame; init
-    VECTOR anchorB;  // joint point, B's frame (the pivot); init
-    VECTOR axisA;    // axle, A's frame; init
-    VECTOR axisB;    // axle, B's frame; init
-    VECTOR perpA1;   // perpendicular to axisA, A's frame, not normalised; init
-    VECTOR perpA2;   // perpA1 x axisA, A's frame; init
+    VECTOR anchorA;         // joint point, A's frame; init
+    VECTOR anchorB;         // joint point, B's frame (the pivot); init
+    VECTOR axisA;           // axle, A's frame; init
+    VECTOR axisB;           // axle, B's frame; init
+    VECTOR perpA1;          // perpendicular to axisA, A's frame, not normalised; init
+    VECTOR perpA2;          // perpA1 x axisA, A's frame; init
+    Geometry stepGeometry;  // geometry() of the step's committed poses; prepare, every step
 
   protected:
-    /// Row j (0..4) of the geometry g; false for other rows and for an alignment row of a
-    /// zero axle.
-    virtual bool rowOf(const Geometry& g, int row, JacobianRow& out) const;
-    /// Bias of row j of the geometry g.
-    virtual float biasOf(const Geometry& g, int row, float dt) const;
     /// Position or alignment error of joint row j (0..4) of the geometry g; 0 for other rows.
     static float jointError(const Geometry& g, int row);
 };

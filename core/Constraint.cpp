@@ -9,7 +9,7 @@ void Constraint::init(RigidBody* a, RigidBody* b) {
     alive = true;
     parent = nullptr;
     int rows = rowCount();
-    for (int j = 0; j < rows && j < kMaxRows; ++j) {
+    for (int j = 0; j < rows && j < kMaxRowsPerConstraint; ++j) {
         impulses[j] = 0.0f;
     }
 }
@@ -20,26 +20,4 @@ float Constraint::effectiveMass(const JacobianRow& row) const {
     return effectiveMass(row, inertiaAngA, inertiaAngB);
 }
 
-void Constraint::clampImpulse(float& accumulated, int row) const {
-    const ImpulseBounds bounds = impulseBounds(row);
-    if (accumulated < bounds.lower) {
-        accumulated = bounds.lower;
-    }
-    if (accumulated > bounds.upper) {
-        accumulated = bounds.upper;
-    }
-}
-
-void Constraint::prepareRows(StepRows& rows, float dt) {
-    if (!isActive()) {
-        return;
-    }
-    prepare();
-    // The row count is asked again after every row: a kind may change it as it goes.
-    for (int j = 0; j < rowCount() && j < kMaxRows; ++j) {
-        JacobianRow row;
-        if (getRow(j, row)) {
-            rows.add(*this, j, row, bias(j, dt), impulseBounds(j));
-        }
-    }
-}
+void Constraint::prepareRows(StepRows& rows, float dt) { rows.addRowsOf(*this, dt); }

@@ -10,11 +10,11 @@
 #include "core/Vector.h"
 
 class DebugDraw;
-class WorldObject;
 
 class RigidBody {
 public:
-    explicit RigidBody(WorldObject* owner) : owner(owner) {}
+    /// userData: what the body belongs to, as its owner has it (the engine never reads it).
+    explicit RigidBody(void* userData) : userData(userData) {}
 
     void setMass(float m) { mass = m; }
     float getMass() const { return mass; }
@@ -84,6 +84,6 @@ public:
     VECTOR newLinearVelocity;       // solved in the current step
     TRANSFORM newTransform;         // predicted by the current step
     DebugDraw* renderer = nullptr;  // debug drawing target, null in headless runs
-    WorldObject* owner;             // the object this body moves
+    void* userData;                 // the owner's: what this body moves; the engine never reads it
     int stepIndex = -1;             // entry in the solver's step arrays; set by the solver
 };

@@ -43,7 +43,7 @@ struct RowBatch {
     Lanes bias;
     Lanes lower;
     Lanes upper;
-    Lanes accumulated;    // P during the passes; starts at 0 every step
+    Lanes accumulated;    // P during the passes; starts at 0, or warm at the held impulse
     LaneMask selfJoined;  // lanes whose A and B are one moving body
     bool anySelfJoined;
     bool divides;         // some moving body of the batch has a mass whose inverse is not exact

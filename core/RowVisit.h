@@ -141,14 +141,21 @@ struct BodyLanes {
 
 }  // namespace row_visit
 
-/// One visit of the rows in part `half` of batch r, as many as V has lanes: delta = -m (J.v +
-/// bias); P becomes P + delta, clamped to its bounds (below lower becomes lower, then above
-/// upper becomes upper); the clamped change lambda goes to A, v += linA (lambda / mA) and
+/// What a visit adds to P.
+enum class VisitKind {
+    Pass,   // the change the row asks: a pass of the solver
+    Start,  // P as loaded (StepRows::loadHeldImpulses), onto a start of zero: the warm start
+};
+
+/// One visit of the rows in part `half` of batch r, as many as V has lanes: a pass takes
+/// delta = -m (J.v + bias) and P becomes P + delta, the warm start's visit takes P as loaded
+/// from zero; either way P is clamped to its bounds (below lower becomes lower, then above
+/// upper becomes upper), and the clamped change lambda goes to A, v += linA (lambda / mA) and
 /// w += (WA angA) lambda, then the same with B's terms to B, which is read after A is written (a
 /// row may join a body to itself). A fixed body's new velocities go to a scratch entry.
-/// J.v = ((linA.vA + angA.wA) + linB.vB) + angB.wB, each dot (x + y) + z. Marks in `changed`
-/// the lanes whose |delta| exceeds the tolerance.
-template <typename V, typename Mask>
+/// J.v = ((linA.vA + angA.wA) + linB.vB) + angB.wB, each dot (x + y) + z. A pass marks in
+/// `changed` the lanes whose |delta| exceeds the tolerance.
+template <VisitKind kind, typename V, typename Mask>
 [[gnu::always_inline]] inline void visitRows(RowBatch& r, int half, StepBody* bodies, float tolerance,
                                              Mask& changed) {
     using row_visit::part;
@@ -158,14 +165,19 @@ template <typename V, typename Mask>
     row_visit::BodyLanes<V> b;
     row_visit::load(a, bodies, r.readA + half * width);
     row_visit::load(b, bodies, r.readB + half * width);
-    const V linA = (at(r.linA[0]) * a.vx + at(r.linA[1]) * a.vy) + at(r.linA[2]) * a.vz;
-    const V angA = (at(r.angA[0]) * a.wx + at(r.angA[1]) * a.wy) + at(r.angA[2]) * a.wz;
-    const V linB = (at(r.linB[0]) * b.vx + at(r.linB[1]) * b.vy) + at(r.linB[2]) * b.vz;
-    const V angB = (at(r.angB[0]) * b.wx + at(r.angB[1]) * b.wy) + at(r.angB[2]) * b.wz;
-    const V jv = ((linA + angA) + linB) + angB;
-    const V delta = -at(r.mass) * (jv + at(r.bias));
-    const V oldAccumulated = at(r.accumulated);
-    V accumulated = oldAccumulated + delta;
+    V oldAccumulated = {};
+    V accumulated = at(r.accumulated);
+    if constexpr (kind == VisitKind::Pass) {
+        const V linA = (at(r.linA[0]) * a.vx + at(r.linA[1]) * a.vy) + at(r.linA[2]) * a.vz;
+        const V angA = (at(r.angA[0]) * a.wx + at(r.angA[1]) * a.wy) + at(r.angA[2]) * a.wz;
+        const V linB = (at(r.linB[0]) * b.vx + at(r.linB[1]) * b.vy) + at(r.linB[2]) * b.vz;
+        const V angB = (at(r.angB[0]) * b.wx + at(r.angB[1]) * b.wy) + at(r.angB[2]) * b.wz;
+        const V jv = ((linA + angA) + linB) + angB;
+        const V delta = -at(r.mass) * (jv + at(r.bias));
+        oldAccumulated = accumulated;
+        accumulated = oldAccumulated + delta;
+        changed |= (delta > tolerance) | (delta < -tolerance);
+    }
     const V lower = at(r.lower);
     const V upper = at(r.upper);
     accumulated = accumulated < lower ? lower : accumulated;
@@ -198,7 +210,6 @@ template <typename V, typename Mask>
     b.wz += at(r.inertiaAngB[2]) * lambda;
     row_visit::store(a, bodies, r.writeA + half * width);
     row_visit::store(b, bodies, r.writeB + half * width);
-    changed |= (delta > tolerance) | (delta < -tolerance);
 }
 
 #pragma GCC diagnostic pop

@@ -6,6 +6,8 @@
 
 class Constraint;
 class RigidBody;
+class StepRows;
+class World;
 
 /// Where a step's accumulated impulses start.
 enum class SolverMode {
@@ -33,10 +35,14 @@ struct SolverSettings {
 /// constraint that carries its impulse starts each row from its value at the end of the last
 /// step (clamped to this step's bounds), and those starting impulses act on the velocities
 /// before the first pass. With pose passes, every constraint then corrects the predicted poses
-/// as its kind asks (projectPose), in list order. Returns the number of passes run. Allocates
-/// nothing.
-int solve(const VECTOR& gravity, float dt, RigidBody* const* bodies, int bodyCount, Constraint* const* constraints,
-          int constraintCount, const SolverSettings& settings = {});
+/// as its kind asks (projectPose), in list order. Returns the number of passes run. The step's
+/// rows go into `rows`, which grows only when a step needs more than any before it (so a
+/// scene's steps allocate nothing once it stops growing); rows past its capacities are left out,
+/// and the first step that leaves some out says so on the console.
+int solve(StepRows& rows, const VECTOR& gravity, float dt, RigidBody* const* bodies, int bodyCount,
+          Constraint* const* constraints, int constraintCount, const SolverSettings& settings = {});
+/// solve over the world's bodies and constraints, with its gravity and its step buffers.
+int solve(World& world, float dt, const SolverSettings& settings = {});
 
 /// The passes work a batch's eight rows at once where the processor has AVX2, else four at a
 /// time; the results are the same bit for bit. True asks for four at a time everywhere (tests

@@ -1,10 +1,29 @@
 #include "core/StepRows.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/RigidBody.h"
 
 namespace {
+
+/// Grows v to twice its size (at least kFirstGrowth and `needed`, at most `capacity`); false,
+/// with v unchanged, when `needed` passes the capacity. Out of line: a step seldom grows.
+template <typename T>
+[[gnu::noinline, gnu::cold]] bool grow(std::vector<T>& v, int needed, int capacity) {
+    if (needed > capacity) {
+        return false;
+    }
+    const int size = static_cast<int>(v.size());
+    v.resize(static_cast<size_t>(std::min(capacity, std::max({needed, 2 * size, StepRows::kFirstGrowth}))));
+    return true;
+}
+
+/// Makes v hold at least `needed` elements, growing it when it holds fewer (grow).
+template <typename T>
+inline bool holdAtLeast(std::vector<T>& v, int needed, int capacity) {
+    return needed <= static_cast<int>(v.size()) || grow(v, needed, capacity);
+}
 
 /// Lanes `from` to the last of r hold no row: each reads the resting entry, writes the scratch
 /// entry and has zero J, inertia products, mass, bias and bounds.
@@ -38,43 +57,62 @@ void StepRows::begin(RigidBody* const* list, int count) {
     batchCount = 0;
     levelCount = 0;
     bodyCount = 0;
+    leftOut = 0;
+    // Room for the listed bodies at once; those met only through a constraint may add more.
+    const int listed = kFirstBodyEntry + std::min(count, kMaxBodies);
+    holdAtLeast(bodies, listed, kFirstBodyEntry + kMaxBodies);
+    holdAtLeast(entries, listed, kFirstBodyEntry + kMaxBodies);
     bodies[kRestingEntry] = StepBody{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f};
     for (int i = 0; i < count; ++i) {
         indexOf(list[i]);
     }
 }
 
-int StepRows::indexOf(RigidBody* b) {
+inline int StepRows::indexOf(RigidBody* b) {
     // The index a body got this step, unless it is stale (a body of an earlier step whose
     // slot now holds another one).
-    int i = b->stepIndex;
-    if (i >= 0 && i < bodyCount && owners[i] == b) {
+    const int i = b->stepIndex;
+    if (i >= kFirstBodyEntry && i < kFirstBodyEntry + bodyCount && entries[i].body == b) {
         return i;
     }
-    if (bodyCount == kMaxBodies) {
+    return appendBody(b);
+}
+
+int StepRows::appendBody(RigidBody* b) {
+    const int capacity = kFirstBodyEntry + kMaxBodies;
+    if (!holdAtLeast(bodies, kFirstBodyEntry + bodyCount + 1, capacity) ||
+        !holdAtLeast(entries, kFirstBodyEntry + bodyCount + 1, capacity)) {
         return -1;
     }
-    i = bodyCount++;
-    owners[i] = b;
+    const int i = kFirstBodyEntry + bodyCount++;
     b->stepIndex = i;
     const VECTOR& v = b->newLinearVelocity;
     const VECTOR& w = b->newAngularVelocity;
     const float inverse = 1.0f / b->mass;
     bodies[i] = StepBody{v.x, w.x, v.y, w.y, v.z, w.z, b->mass, inverse};
-    fixed[i] = b->fixed;
+    BodyEntry& e = entries[i];
+    e.body = b;
+    e.fixed = b->fixed;
     // 1/m is exact when it times m is 1 exactly (a product of two floats is exact in double)
     // and it is a normal float.
-    exactInverse[i] = std::isnormal(inverse) && static_cast<double>(inverse) * static_cast<double>(b->mass) == 1.0;
-    dividesByMass[i] = !fixed[i] && !exactInverse[i];
-    nextLevel[i] = 0;
+    e.exactInverse =
+        std::isnormal(inverse) && static_cast<double>(inverse) * static_cast<double>(b->mass) == 1.0;
+    e.dividesByMass = !e.fixed && !e.exactInverse;
+    e.nextLevel = 0;
     return i;
 }
 
-int StepRows::batchOfLevel(int level) {
-    if (level < levelCount && lanesUsed[openBatch[level]] < kLaneCount) {
+inline int StepRows::batchOfLevel(int level) {
+    if (level < levelCount && batchEntries[openBatch[level]].lanesUsed < kLaneCount) {
         return openBatch[level];
     }
-    if (batchCount == kMaxBatches) {
+    return openBatchOf(level);
+}
+
+int StepRows::openBatchOf(int level) {
+    if (!holdAtLeast(batches, batchCount + 1, kMaxBatches) ||
+        !holdAtLeast(batchEntries, batchCount + 1, kMaxBatches) ||
+        !holdAtLeast(openBatch, level + 1, kMaxBatches)) {
         return -1;
     }
     // Only what the rows do not write: the lanes left without a row are made empty when the
@@ -85,10 +123,11 @@ int StepRows::batchOfLevel(int level) {
     batch.anySelfJoined = false;
     batch.divides = false;
     batch.linked = false;
-    levelOf[n] = level;
-    lanesUsed[n] = 0;
+    BatchEntry& entry = batchEntries[n];
+    entry.level = level;
+    entry.lanesUsed = 0;
     for (int k = 0; k < kLaneCount; ++k) {
-        impulseOf[n * kLaneCount + k] = nullptr;
+        entry.impulseOf[k] = nullptr;
     }
     if (level == levelCount) {
         ++levelCount;
@@ -98,38 +137,42 @@ int StepRows::batchOfLevel(int level) {
 }
 
 bool StepRows::add(Constraint& c, int j, const JacobianRow& row, float bias, const ImpulseBounds& bounds) {
-    if (rowCount == kMaxRows) {
+    if (!holdAtLeast(laneOfRow, rowCount + 1, kMaxRowsPerStep)) {
+        ++leftOut;
         return false;
     }
     const int a = indexOf(c.bodyA);
     const int b = indexOf(c.bodyB);
     if (a < 0 || b < 0) {
+        ++leftOut;
         return false;
     }
     // The row's level: one past the last level of an earlier row on either of its moving
     // bodies, so that the rows of one level touch distinct moving bodies.
-    const bool movesA = !fixed[a];
-    const bool movesB = !fixed[b];
+    const bool movesA = !entries[a].fixed;
+    const bool movesB = !entries[b].fixed;
     int level = 0;
-    if (movesA && nextLevel[a] > level) {
-        level = nextLevel[a];
+    if (movesA && entries[a].nextLevel > level) {
+        level = entries[a].nextLevel;
     }
-    if (movesB && nextLevel[b] > level) {
-        level = nextLevel[b];
+    if (movesB && entries[b].nextLevel > level) {
+        level = entries[b].nextLevel;
     }
     const int n = batchOfLevel(level);
     if (n < 0) {
+        ++leftOut;
         return false;
     }
     if (movesA) {
-        nextLevel[a] = level + 1;
+        entries[a].nextLevel = level + 1;
     }
     if (movesB) {
-        nextLevel[b] = level + 1;
+        entries[b].nextLevel = level + 1;
     }
-    const int k = lanesUsed[n]++;
+    BatchEntry& entry = batchEntries[n];
+    const int k = entry.lanesUsed++;
     laneOfRow[rowCount++] = n * kLaneCount + k;
-    impulseOf[n * kLaneCount + k] = &c.impulses[j];
+    entry.impulseOf[k] = &c.impulses[j];
     if (j == 0) {
         c.stepSlot = n * kLaneCount + k;
     }
@@ -159,24 +202,27 @@ bool StepRows::add(Constraint& c, int j, const JacobianRow& row, float bias, con
     const bool own = a == b && movesA;
     batch.selfJoined[k] = own ? -1 : 0;
     batch.anySelfJoined = batch.anySelfJoined || own;
-    batch.divides = batch.divides || dividesByMass[a] || dividesByMass[b];
+    batch.divides = batch.divides || entries[a].dividesByMass || entries[b].dividesByMass;
     return true;
 }
 
 bool StepRows::addLinked(Constraint& c, int j, const JacobianRow& row, float bias, const BoundLink& link) {
-    // Closed until the passes open them: followLinks sets the bounds before every visit.
-    if (!add(c, j, row, bias, ImpulseBounds{0.0f, 0.0f})) {
+    // Closed until the passes open them: followLinks sets the bounds before every visit. A
+    // step holds no more linked rows than rows, so the room for this one is there.
+    if (!add(c, j, row, bias, ImpulseBounds{0.0f, 0.0f}) ||
+        !holdAtLeast(links, linkCount + 1, kMaxRowsPerStep)) {
         return false;
     }
     const int slot = laneOfRow[rowCount - 1];
     RowBatch& batch = batches[slot / kLaneCount];
+    BatchEntry& entry = batchEntries[slot / kLaneCount];
     if (!batch.linked) {
         batch.linked = true;
         for (int k = 0; k < kLaneCount; ++k) {
-            linkOfLane[slot - slot % kLaneCount + k] = -1;
+            entry.linkOfLane[k] = -1;
         }
     }
-    linkOfLane[slot] = linkCount;
+    entry.linkOfLane[slot % kLaneCount] = linkCount;
     LinkedRow& linked = links[linkCount++];
     linked.link = link;
     linked.slot = slot;
@@ -186,7 +232,7 @@ bool StepRows::addLinked(Constraint& c, int j, const JacobianRow& row, float bia
 int StepRows::slotOf(const Constraint* c) const {
     // A slot left from an earlier step names another constraint's impulse, or none.
     const int slot = c != nullptr ? c->stepSlot : -1;
-    if (slot < 0 || slot >= batchCount * kLaneCount || impulseOf[slot] != &c->impulses[0]) {
+    if (slot < 0 || slot >= batchCount * kLaneCount || impulseAt(slot) != &c->impulses[0]) {
         return -1;
     }
     return slot;
@@ -203,8 +249,9 @@ float StepRows::linkedLimit(const LinkedRow& row, float source, float cone) {
 
 void StepRows::followLinks(int n) {
     RowBatch& batch = batches[n];
+    const BatchEntry& entry = batchEntries[n];
     for (int k = 0; k < kLaneCount; ++k) {
-        const int i = linkOfLane[n * kLaneCount + k];
+        const int i = entry.linkOfLane[k];
         if (i < 0) {
             continue;
         }
@@ -221,22 +268,25 @@ void StepRows::followLinks(int n) {
 void StepRows::orderByLevel() {
     // The lanes of every level's last batch that got no row.
     for (int n = 0; n < batchCount; ++n) {
-        if (lanesUsed[n] < kLaneCount) {
-            emptyLanes(batches[n], lanesUsed[n], kRestingEntry, kScratchEntry);
+        if (batchEntries[n].lanesUsed < kLaneCount) {
+            emptyLanes(batches[n], batchEntries[n].lanesUsed, kRestingEntry, kScratchEntry);
         }
     }
-    // Counting sort of the batches by level, the order made kept within a level.
+    // Counting sort of the batches by level, the order made kept within a level. Levels are
+    // fewer than batches, so the room is there.
+    holdAtLeast(levelStart, levelCount + 1, kMaxBatches + 1);
+    holdAtLeast(order, batchCount, kMaxBatches);
     for (int l = 0; l <= levelCount; ++l) {
         levelStart[l] = 0;
     }
     for (int n = 0; n < batchCount; ++n) {
-        ++levelStart[levelOf[n] + 1];
+        ++levelStart[batchEntries[n].level + 1];
     }
     for (int l = 0; l < levelCount; ++l) {
         levelStart[l + 1] += levelStart[l];
     }
     for (int n = 0; n < batchCount; ++n) {
-        order[levelStart[levelOf[n]]++] = n;
+        order[levelStart[batchEntries[n].level]++] = n;
     }
     // Every row is in: where the linked rows' sources went.
     for (int i = 0; i < linkCount; ++i) {
@@ -245,72 +295,40 @@ void StepRows::orderByLevel() {
     }
 }
 
-void StepRows::warmStart() {
-    // A linked row starts within the bounds its sources' starting impulses give; those start
-    // from what they carried, within their own bounds (a cone's, within its source's).
+void StepRows::loadHeldImpulses() {
+    // A linked row starts within the bounds its sources' starting impulses give: the source's
+    // held impulse within its own bounds, and the cone's as held. Clamping the cone to the
+    // source's limit first would change nothing: a cone at or past it leaves this row nothing
+    // either way.
     for (int i = 0; i < linkCount; ++i) {
         LinkedRow& row = links[i];
-        const auto carried = [this](int slot) {
-            if (slot < 0) {
-                return 0.0f;
-            }
-            const RowBatch& r = batches[slot / kLaneCount];
-            const int k = slot % kLaneCount;
-            return std::fmin(std::fmax(*impulseOf[slot], r.lower[k]), r.upper[k]);
-        };
-        const float source = carried(row.sourceSlot);
-        float cone = row.coneSlot >= 0 ? *impulseOf[row.coneSlot] : 0.0f;
-        const float coneLimit = row.link.scale * (source > 0.0f ? source : 0.0f);
-        cone = std::fmin(std::fmax(cone, -coneLimit), coneLimit);
+        float source = 0.0f;
+        if (row.sourceSlot >= 0) {
+            const RowBatch& r = batches[row.sourceSlot / kLaneCount];
+            const int k = row.sourceSlot % kLaneCount;
+            source = ImpulseBounds{r.lower[k], r.upper[k]}.clamp(*impulseAt(row.sourceSlot));
+        }
+        const float cone = row.coneSlot >= 0 ? *impulseAt(row.coneSlot) : 0.0f;
         const float limit = linkedLimit(row, source, cone);
         RowBatch& batch = batches[row.slot / kLaneCount];
         batch.lower[row.slot % kLaneCount] = -limit;
         batch.upper[row.slot % kLaneCount] = limit;
     }
     for (int i = 0; i < rowCount; ++i) {
-        RowBatch& r = batches[laneOfRow[i] / kLaneCount];
-        const int k = laneOfRow[i] % kLaneCount;
-        float p = *impulseOf[laneOfRow[i]];
-        if (p < r.lower[k]) {
-            p = r.lower[k];
-        }
-        if (p > r.upper[k]) {
-            p = r.upper[k];
-        }
-        r.accumulated[k] = p;
-        if (p != 0.0f) {
-            // v += M^-1 J^T p, on A and then on B, as a visit gives its change.
-            giveImpulse(r.readA[k], r.writeA[k], r.linA, r.inertiaAngA, k, p);
-            giveImpulse(r.readB[k], r.writeB[k], r.linB, r.inertiaAngB, k, p);
-        }
+        batches[laneOfRow[i] / kLaneCount].accumulated[laneOfRow[i] % kLaneCount] = *impulseAt(laneOfRow[i]);
     }
-}
-
-void StepRows::giveImpulse(int body, int write, const Lanes (&lin)[3], const Lanes (&inertiaAng)[3], int k,
-                           float p) {
-    if (write == kScratchEntry) {
-        return;  // fixed
-    }
-    StepBody& b = bodies[body];
-    const float perMass = exactInverse[body] ? p * b.inverseMass : p / b.mass;
-    b.vx += lin[0][k] * perMass;
-    b.vy += lin[1][k] * perMass;
-    b.vz += lin[2][k] * perMass;
-    b.wx += inertiaAng[0][k] * p;
-    b.wy += inertiaAng[1][k] * p;
-    b.wz += inertiaAng[2][k] * p;
 }
 
 void StepRows::end() {
-    for (int i = 0; i < bodyCount; ++i) {
+    for (int i = kFirstBodyEntry; i < kFirstBodyEntry + bodyCount; ++i) {
         const StepBody& s = bodies[i];
-        owners[i]->newLinearVelocity = VECTOR(s.vx, s.vy, s.vz);
-        owners[i]->newAngularVelocity = VECTOR(s.wx, s.wy, s.wz);
+        entries[i].body->newLinearVelocity = VECTOR(s.vx, s.vy, s.vz);
+        entries[i].body->newAngularVelocity = VECTOR(s.wx, s.wy, s.wz);
     }
     for (int i = 0; i < rowCount; ++i) {
         const int n = laneOfRow[i] / kLaneCount;
         const int k = laneOfRow[i] % kLaneCount;
-        *impulseOf[laneOfRow[i]] = batches[n].accumulated[k];
+        *impulseAt(laneOfRow[i]) = batches[n].accumulated[k];
     }
 }
 

@@ -53,6 +53,19 @@ inline float lengthSq(const VECTOR& a) { return dot(a, a); }
 
 inline float length(const VECTOR& a) { return static_cast<float>(std::sqrt(static_cast<double>(lengthSq(a)))); }
 
+/// A vector across n: n x (1, 0, 0) when |n.y| is strictly the largest component, else
+/// n x (0, 1, 0). Not normalised: its length is |n| times the sine of the angle between n and
+/// that axis. Contact tangents, joint axes and the arrows drawn all start from it.
+inline VECTOR sideVector(const VECTOR& n) {
+    const float ax = std::fabs(n.x);
+    const float ay = std::fabs(n.y);
+    const float az = std::fabs(n.z);
+    if (ay > ax && ay > az) {
+        return cross(n, VECTOR(1.0f, 0.0f, 0.0f));
+    }
+    return cross(n, VECTOR(0.0f, 1.0f, 0.0f));
+}
+
 /// Unit vector along a; a zero vector is returned unchanged.
 inline VECTOR normalise(const VECTOR& a) {
     float len = length(a);

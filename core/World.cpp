@@ -2,6 +2,11 @@
 
 #include "core/Constraint.h"
 #include "core/RigidBody.h"
+#include "core/StepRows.h"
+
+World::World() : stepRows(std::make_unique<StepRows>()) {}
+
+World::~World() = default;
 
 bool World::addBody(RigidBody* body) {
     if (bodyCount >= kMaxBodies) {

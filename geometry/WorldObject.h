@@ -1,6 +1,6 @@
 // WorldObject: one thing of a scene, a loaded model with its collision shape, its world
 // bounding box and a few display flags. Objects added by the application are paired
-// with one RigidBody (`body`, whose `owner` points back). It lives above core, beside the
+// with one RigidBody (`body`, whose `userData` points back). It lives above core, beside the
 // model and shape it ties together, so that the collision managers and the renderer can both
 // use it.
 #pragma once

@@ -22,7 +22,8 @@ SceneRun::SceneRun(PreparedScene scene, SolverMode mode)
         const RigidBody* found = nullptr;
         for (int i = 0; i < world.bodyCount; ++i) {
             const RigidBody* body = world.bodies[i];
-            if (body->owner != nullptr && body->owner->label == b.name) {
+            const auto* object = static_cast<const WorldObject*>(body->userData);
+            if (object != nullptr && object->label == b.name) {
                 found = body;
             }
         }

@@ -27,6 +27,9 @@ namespace {
 /// Frames every shipped scene runs: 10 s at 1/60 s.
 constexpr int kShippedSceneFrames = 600;
 
+/// The object a scene body moves.
+const WorldObject* objectOf(const RigidBody& body) { return static_cast<const WorldObject*>(body.userData); }
+
 /// The scene of text (named file) read and built; fails the test when it cannot be.
 PreparedScene prepareText(const std::string& text, const std::string& file = "inline.json") {
     SceneDescription description;
@@ -95,7 +98,7 @@ TEST(SceneApp, EveryShippedSceneRunsTenSecondsFiniteAndOnItsGround) {
         EXPECT_EQ(scene->frame, kShippedSceneFrames);
         for (int i = 0; i < scene->world().bodyCount; ++i) {
             const RigidBody& b = *scene->world().bodies[i];
-            SCOPED_TRACE(b.owner->label);
+            SCOPED_TRACE(objectOf(b)->label);
             EXPECT_TRUE(allFinite(b.transform.position) && allFinite(b.linearVelocity) && allFinite(b.angularVelocity));
             EXPECT_GT(b.transform.position.z, scene->fallLimitZ);
         }
@@ -153,9 +156,9 @@ TEST(SceneApp, WhatTheFileSaysOfABodyReachesTheWorld) {
     const RigidBody& puck = *scene->world().bodies[1];
     const RigidBody& block = *scene->world().bodies[2];
     EXPECT_TRUE(ground.fixed);
-    EXPECT_EQ(ground.owner, scene->staticObject());
-    EXPECT_EQ(puck.owner->label, "puck");
-    EXPECT_EQ(puck.owner->name, "cylinder");
+    EXPECT_EQ(objectOf(ground), scene->staticObject());
+    EXPECT_EQ(objectOf(puck)->label, "puck");
+    EXPECT_EQ(objectOf(puck)->name, "cylinder");
     EXPECT_FLOAT_EQ(puck.mass, 3.0f);
     EXPECT_FLOAT_EQ(puck.friction, 0.02f);
     EXPECT_FLOAT_EQ(puck.restitution, 0.4f);
@@ -215,13 +218,13 @@ TEST(SceneApp, AShapeStandsWhereTheFilePutsItWhateverItsCentroid) {
     // The surface: the cone's apex at the file's position + 1 along the turned axis; the hull's
     // model spans the file's points.
     float apexY = 1e9f;
-    for (const auto& mesh : cone.owner->model.meshes) {
+    for (const auto& mesh : objectOf(cone)->model.meshes) {
         for (const VECTOR& p : mesh->points) {
             apexY = std::min(apexY, toWorld(cone.transform, p).y);
         }
     }
     EXPECT_NEAR(apexY, 1.0f, 1e-4f);
-    EXPECT_TRUE(near(toWorld(hull.transform, hull.owner->model.boxMin), VECTOR(4, 4, 14), 1e-4f));
+    EXPECT_TRUE(near(toWorld(hull.transform, objectOf(hull)->model.boxMin), VECTOR(4, 4, 14), 1e-4f));
     ASSERT_EQ(scene->world().constraintCount, 1);
     const auto& rope = static_cast<const DistanceConstraint&>(*scene->world().constraints[0]);
     EXPECT_TRUE(near(toWorld(cone.transform, rope.anchorA), VECTOR(1, 1, 3), 1e-4f));

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
-#include <memory>
 
 #include "RecordingDraw.h"
 #include "SceneHelper.h"
@@ -225,19 +223,16 @@ TEST(ContactConstraint, BiasHoldsWithinTheSlopAndCorrectsBeyond) {
         contact.update();
         EXPECT_NEAR(contact.depth, c.depth, 1e-6f);
         EXPECT_TRUE(contact.isActive());
-        contact.prepare();
+        contact.prepare(kDt);
         EXPECT_NEAR(contact.bias(0, kDt), c.expectedBias, 1e-4f);
     }
 }
 
 TEST(ContactConstraint, PullIsClampedAndSeparatedContactIsInactive) {
     ContactConstraint contact;
-    float impulse = -0.3f;
-    contact.clampImpulse(impulse);
-    EXPECT_EQ(impulse, 0.0f);
-    impulse = 0.3f;
-    contact.clampImpulse(impulse);
-    EXPECT_EQ(impulse, 0.3f);
+    const ImpulseBounds bounds = contact.impulseBounds(0);
+    EXPECT_EQ(bounds.clamp(-0.3f), 0.0f);
+    EXPECT_EQ(bounds.clamp(0.3f), 0.3f);
 
     Scene scene(VECTOR(0, 0, 0));
     RigidBody* ground = scene.add(VECTOR(0, 0, -1), 1000.0f, true);
@@ -329,12 +324,10 @@ TEST(FrictionConstraint, BoundIsTheSupportedWeightShare) {
         EXPECT_TRUE(near(row.linB, c.supportIsA ? tA : tB));
         EXPECT_EQ(f.isActive(), c.expectedBound > 0.0f);
         if (f.isActive()) {
-            float limit = kMu * c.expectedBound;
-            for (float p : {10.0f, -10.0f, 0.5f * limit}) {
-                float clamped = p;
-                f.clampImpulse(clamped);
-                EXPECT_NEAR(clamped, std::clamp(p, -limit, limit), 1e-6f);
-            }
+            const float limit = kMu * c.expectedBound;
+            const ImpulseBounds bounds = f.impulseBounds(0);
+            EXPECT_NEAR(bounds.lower, -limit, 1e-6f);
+            EXPECT_NEAR(bounds.upper, limit, 1e-6f);
         }
         // No contacts to share among: the constraint stays out instead of dividing by zero.
         f.setContactCount(0);
@@ -365,7 +358,7 @@ TEST(FrictionConstraint, StopsASlowSlideAndBoundsAFastOne) {
 }
 
 // A friction made on its contact takes the contact's anchors and, in a step, the contact's
-// world offsets: its prepared row must be the one it computes on its own, also after a pose
+// world offsets: its prepared row must be the one of its own geometry, also after a pose
 // changes. The second tangent takes the first one's load, which is its own.
 TEST(FrictionConstraint, RowAndLoadOnItsContactAreItsOwnBitForBit) {
     const auto sameRow = [](const JacobianRow& a, const JacobianRow& b) {
@@ -380,8 +373,7 @@ TEST(FrictionConstraint, RowAndLoadOnItsContactAreItsOwnBitForBit) {
     FrictionConstraint second;
     first.init(contact, VECTOR(1, 0, 0), VECTOR(1, 0, 0), kMu, kGravity);
     second.init(contact, VECTOR(0, 1, 0), VECTOR(0, 1, 0), kMu, kGravity);
-    const auto rowsOwner = std::make_unique<StepRows>();
-    StepRows& rows = *rowsOwner;
+    StepRows rows;
     for (int moved = 0; moved < 2; ++moved) {
         SCOPED_TRACE(moved);
         if (moved == 1) {
@@ -401,11 +393,19 @@ TEST(FrictionConstraint, RowAndLoadOnItsContactAreItsOwnBitForBit) {
         second.prepareRows(rows, kDt);
         rows.orderByLevel();
         ASSERT_EQ(rows.rowCount, 2);
-        JacobianRow own;
-        first.getRow(0, own);
-        EXPECT_TRUE(sameRow(rows.jacobian(0), own));
-        second.getRow(0, own);
-        EXPECT_TRUE(sameRow(rows.jacobian(1), own));
+        // Its own geometry, with the tangent of the supporting body (the ground, B).
+        const auto ownRow = [](const FrictionConstraint& f) {
+            const FrictionConstraint::Geometry g = f.geometry();
+            const VECTOR& t = f.supportIsA ? g.tA : g.tB;
+            JacobianRow row;
+            row.linA = -t;
+            row.angA = -cross(g.rA, t);
+            row.linB = t;
+            row.angB = cross(g.rB, t);
+            return row;
+        };
+        EXPECT_TRUE(sameRow(rows.jacobian(0), ownRow(first)));
+        EXPECT_TRUE(sameRow(rows.jacobian(1), ownRow(second)));
     }
 }
 

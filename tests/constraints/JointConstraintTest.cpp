@@ -113,6 +113,7 @@ TEST(HingeConstraint, AngleReadingsAndLimitRows) {
         hinge.init(a, b, VECTOR(0, 0, -1), kZ, rotate(inverse(axisAngle(kX, 0.1f)), kZ));
         b->transform.orientation = product(base, product(axisAngle(kZ, c.turn), axisAngle(kX, 0.1f)));
         hinge.update();
+        hinge.prepare(kDt);
         EXPECT_NEAR(hinge.angle, c.expectedAngle, 1e-4f);
         for (int j = HingeConstraint::kLowerLimitRow; j <= HingeConstraint::kUpperLimitRow; ++j) {
             JacobianRow row;

@@ -46,8 +46,7 @@ class Scene {
 
     /// One committed step; returns the solver's pass count.
     int step(float dt = kDt) {
-        int passes = solve(world->gravity, dt, world->bodies, world->bodyCount, world->constraints,
-                           world->constraintCount, settings);
+        int passes = solve(*world, dt, settings);
         world->commitBodies();
         world->removeDeadConstraints();
         return passes;

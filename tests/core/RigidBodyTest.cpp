@@ -6,6 +6,7 @@
 #include "core/Matrix.h"
 #include "core/RigidBody.h"
 #include "core/Solver.h"
+#include "core/StepRows.h"
 
 namespace {
 
@@ -14,7 +15,8 @@ const VECTOR kGravity(0, 0, -9.8f);
 
 /// One committed step of free bodies (no constraints).
 void step(RigidBody* const* bodies, int count) {
-    solve(kGravity, kDt, bodies, count, nullptr, 0);
+    StepRows rows;
+    solve(rows, kGravity, kDt, bodies, count, nullptr, 0);
     for (int i = 0; i < count; ++i) {
         bodies[i]->commit();
     }

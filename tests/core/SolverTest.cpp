@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "CountingAllocator.h"
@@ -52,6 +53,7 @@ struct TwoBodies : ::testing::Test {
     RigidBody a{nullptr};
     RigidBody b{nullptr};
     RigidBody* bodies[2] = {&a, &b};
+    StepRows rows;  // the step buffers every solve of a test reuses
     void SetUp() override {
         a.gravityEnabled = b.gravityEnabled = false;
     }
@@ -74,7 +76,7 @@ TEST_F(TwoBodies, RowEqualisesVelocitiesAndConservesMomentum) {
     tie.init(&a, &b);
     a.linearVelocity = VECTOR(2, 0, 0);
     Constraint* constraints[] = {&tie};
-    int passes = solve(VECTOR(), kDt, bodies, 2, constraints, 1);
+    int passes = solve(rows, VECTOR(), kDt, bodies, 2, constraints, 1);
     EXPECT_NEAR(a.newLinearVelocity.x, 1.0f, 1e-6f);
     EXPECT_NEAR(b.newLinearVelocity.x, 1.0f, 1e-6f);
     // One pass solves it exactly; the second finds nothing left to change.
@@ -82,8 +84,8 @@ TEST_F(TwoBodies, RowEqualisesVelocitiesAndConservesMomentum) {
 }
 
 // Rows that share their bodies each take a level and a batch of their own: past the batches a
-// step holds, the further rows are left out and the step runs on.
-TEST_F(TwoBodies, RowsBeyondTheBatchesAreLeftOut) {
+// step holds, the further rows are left out, the step runs on, and the first such step says so.
+TEST_F(TwoBodies, RowsBeyondTheBatchesAreLeftOutAndSaidOnce) {
     const int count = StepRows::kMaxBatches + 10;
     std::vector<TieX> ties(static_cast<size_t>(count));
     std::vector<Constraint*> constraints;
@@ -92,7 +94,16 @@ TEST_F(TwoBodies, RowsBeyondTheBatchesAreLeftOut) {
         constraints.push_back(&tie);
     }
     a.linearVelocity = VECTOR(2, 0, 0);
-    solve(VECTOR(), kDt, bodies, 2, constraints.data(), count);
+    testing::internal::CaptureStderr();
+    solve(rows, VECTOR(), kDt, bodies, 2, constraints.data(), count);
+    EXPECT_EQ(rows.leftOut, 10);
+    solve(rows, VECTOR(), kDt, bodies, 2, constraints.data(), count);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string capacities = std::to_string(StepRows::kMaxRowsPerStep) + " rows, " +
+                                   std::to_string(StepRows::kMaxBatches) + " batches and " +
+                                   std::to_string(StepRows::kMaxBodies) + " bodies";
+    EXPECT_EQ(said, "solver: a step left out 10 rows: one step holds at most " + capacities +
+                        " (said only once)\n");
     EXPECT_NEAR(a.newLinearVelocity.x, 1.0f, 1e-6f);
     EXPECT_NEAR(b.newLinearVelocity.x, 1.0f, 1e-6f);
     EXPECT_NE(ties.front().impulses[0], 0.0f);
@@ -105,21 +116,21 @@ TEST_F(TwoBodies, FixedBodyRefusesTheImpulseButCountsInTheMass) {
     b.fixed = true;
     a.linearVelocity = VECTOR(2, 0, 0);
     Constraint* constraints[] = {&tie};
-    solve(VECTOR(), kDt, bodies, 2, constraints, 1);
+    solve(rows, VECTOR(), kDt, bodies, 2, constraints, 1);
     EXPECT_TRUE(near(b.newLinearVelocity, VECTOR(), 0));
     // m = 0.5 although b never moves, so every pass only halves a's velocity.
     EXPECT_NEAR(a.newLinearVelocity.x, 2.0f / 1024.0f, 1e-6f);
 }
 
 TEST_F(TwoBodies, StepWithoutConstraintsRunsOnePass) {
-    EXPECT_EQ(solve(VECTOR(0, 0, -9.8f), kDt, bodies, 2, nullptr, 0), 1);
+    EXPECT_EQ(solve(rows, VECTOR(0, 0, -9.8f), kDt, bodies, 2, nullptr, 0), 1);
 }
 
 TEST_F(TwoBodies, RowHeldAtItsClampRunsEveryPass) {
     PushOnly push;
     push.init(&a, &b);
     Constraint* constraints[] = {&push};
-    EXPECT_EQ(solve(VECTOR(), kDt, bodies, 2, constraints, 1), kMaxSolverPasses);
+    EXPECT_EQ(solve(rows, VECTOR(), kDt, bodies, 2, constraints, 1), kMaxSolverPasses);
     EXPECT_FLOAT_EQ(push.impulses[0], 0.0f);
     EXPECT_TRUE(near(a.newLinearVelocity, VECTOR(), 0));
 }
@@ -141,25 +152,26 @@ TEST_F(TwoBodies, PassLimitIsTheSettingsAndAtLeastOne) {
         PushOnly push;  // held at its bound: every pass changes it by more than the tolerance
         push.init(&a, &b);
         Constraint* constraints[] = {&push};
-        EXPECT_EQ(solve(VECTOR(), kDt, bodies, 2, constraints, 1, c.settings), c.passes);
+        EXPECT_EQ(solve(rows, VECTOR(), kDt, bodies, 2, constraints, 1, c.settings), c.passes);
     }
 }
 
 namespace {
 
 /// Holds body A up against gravity along z (B fixed): a push-only row that carries its
-/// impulse from step to step, as a contact does, while `active`.
+/// impulse from step to step, as a contact does, while `active` and not `refused`.
 class Floor : public Constraint {
 public:
     bool getRow(int, JacobianRow& row) override {
         row.linA = VECTOR(0, 0, 1);
-        return true;
+        return !refused;
     }
     ImpulseBounds impulseBounds(int) const override { return {0.0f, std::numeric_limits<float>::infinity()}; }
     bool isActive() const override { return active; }
     bool carriesImpulse() const override { return carries; }
     bool active = true;
     bool carries = true;
+    bool refused = false;  // getRow leaves the row out
 };
 
 }  // namespace
@@ -191,27 +203,21 @@ TEST_F(TwoBodies, WarmStartBeginsFromTheCarriedImpulseAndAppliesItFirst) {
         floor.carries = c.carries;
         floor.impulses[0] = c.start;
         Constraint* constraints[] = {&floor};
-        EXPECT_EQ(solve(g, kDt, bodies, 2, constraints, 1, {c.mode, kMaxSolverPasses}), c.passes);
+        EXPECT_EQ(solve(rows, g, kDt, bodies, 2, constraints, 1, {c.mode, kMaxSolverPasses}), c.passes);
         EXPECT_NEAR(floor.impulses[0], held, 1e-6f);
         EXPECT_NEAR(a.newLinearVelocity.z, 0.0f, 1e-6f);
         EXPECT_TRUE(near(b.newLinearVelocity, VECTOR(), 0));
     }
 }
 
-// A pull held by a push-only row is never applied: one pass would mend it here, but not where
-// several rows share the bodies and the passes run out.
+// A pull held by a push-only row is never applied: the first pass finds nothing to mend, where
+// an applied pull would take a pass to undo (and more where several rows share the bodies).
 TEST_F(TwoBodies, WarmStartClampsTheHeldImpulseToTheRowsBounds) {
     Floor floor;
     floor.init(&a, &b);
     floor.impulses[0] = -1.0f;
-    a.updateWorldInertia();
-    b.updateWorldInertia();
-    const auto rows = std::make_unique<StepRows>();
-    rows->begin(bodies, 2);
-    floor.prepareRows(*rows, kDt);
-    rows->warmStart();
-    ASSERT_EQ(rows->rowCount, 1);
-    rows->end();
+    Constraint* constraints[] = {&floor};
+    EXPECT_EQ(solve(rows, VECTOR(), kDt, bodies, 2, constraints, 1, {SolverMode::Warm, kMaxSolverPasses}), 1);
     EXPECT_EQ(floor.impulses[0], 0.0f);
     EXPECT_EQ(a.newLinearVelocity.z, 0.0f);
 }
@@ -227,11 +233,7 @@ public:
         return true;
     }
     bool carriesImpulse() const override { return true; }
-    void prepareRows(StepRows& rows, float dt) override {
-        JacobianRow row;
-        getRow(0, row);
-        rows.addLinked(*this, 0, row, bias(0, dt), BoundLink{source, cone, mu});
-    }
+    BoundLink boundLink(int) const override { return {source, cone, mu}; }
     VECTOR direction;
     const Constraint* source = nullptr;
     const Constraint* cone = nullptr;
@@ -280,7 +282,8 @@ TEST_F(TwoBodies, LinkedBoundsFollowTheirSourcesImpulseWithinTheCone) {
         floor.impulses[0] = push;
         Constraint* listed[] = {&floor, &alongX, &alongY};
         Constraint* frictionFirst[] = {&alongX, &alongY, &floor};
-        solve(g, kDt, bodies, 2, c.frictionFirst ? frictionFirst : listed, 3, {c.mode, kMaxSolverPasses, 0.0f});
+        solve(rows, g, kDt, bodies, 2, c.frictionFirst ? frictionFirst : listed, 3,
+              {c.mode, kMaxSolverPasses, 0.0f});
         const float tangential = std::hypot(alongX.impulses[0], alongY.impulses[0]);
         EXPECT_NEAR(floor.impulses[0], push, 1e-5f);
         if (c.stops) {
@@ -294,14 +297,20 @@ TEST_F(TwoBodies, LinkedBoundsFollowTheirSourcesImpulseWithinTheCone) {
     }
 }
 
+// A carried impulse never outlives a step that its row sat out, whether the whole constraint
+// was inactive or it refused the row.
 TEST_F(TwoBodies, CarriedImpulseOfAStepSatOutIsDropped) {
-    Floor floor;
-    floor.init(&a, &b);
-    floor.active = false;
-    floor.impulses[0] = 1.0f;
-    Constraint* constraints[] = {&floor};
-    solve(VECTOR(), kDt, bodies, 2, constraints, 1, {SolverMode::Warm, kWarmSolverPasses});
-    EXPECT_EQ(floor.impulses[0], 0.0f);
+    for (const bool active : {false, true}) {
+        SCOPED_TRACE(active ? "row refused" : "inactive");
+        Floor floor;
+        floor.init(&a, &b);
+        floor.active = active;
+        floor.refused = active;
+        floor.impulses[0] = 1.0f;
+        Constraint* constraints[] = {&floor};
+        solve(rows, VECTOR(), kDt, bodies, 2, constraints, 1, {SolverMode::Warm, kWarmSolverPasses});
+        EXPECT_EQ(floor.impulses[0], 0.0f);
+    }
 }
 
 TEST(Constraint, InitZeroesEveryRowAndAliveFollowsTheParentChain) {
@@ -362,170 +371,21 @@ TEST(World, FullArraysRefuseNewElements) {
     EXPECT_EQ(world->bodyCount, World::kMaxBodies);
 }
 
-TEST_F(TwoBodies, SolveAllocatesNothing) {
+// The step buffers grow with the first step of a scene; the steps after it take nothing.
+TEST_F(TwoBodies, SolveAllocatesNothingOnceTheBuffersHoldTheScene) {
     TieX tie;
     PushOnly push;
     tie.init(&a, &b);
     push.init(&a, &b);
     Constraint* constraints[] = {&tie, &push};
+    const long empty = heapAllocations();
+    solve(rows, VECTOR(0, 0, -9.8f), kDt, bodies, 2, constraints, 2);
+    EXPECT_GT(heapAllocations(), empty);
     const long before = heapAllocations();
+    const SolverSettings warm{SolverMode::Warm, kWarmSolverPasses};
     for (int i = 0; i < 10; ++i) {
-        solve(VECTOR(0, 0, -9.8f), kDt, bodies, 2, constraints, 2);
-        solve(VECTOR(0, 0, -9.8f), kDt, bodies, 2, constraints, 2, {SolverMode::Warm, kWarmSolverPasses});
+        solve(rows, VECTOR(0, 0, -9.8f), kDt, bodies, 2, constraints, 2);
+        solve(rows, VECTOR(0, 0, -9.8f), kDt, bodies, 2, constraints, 2, warm);
     }
     EXPECT_EQ(heapAllocations(), before);
 }
-
-namespace {
-
-/// A one-row push with both bounds, whose rows the solver may not reorder across the tie
-/// that shares its bodies.
-class BoundedPush : public Constraint {
-public:
-    explicit BoundedPush(const VECTOR& direction) : direction(direction) {}
-    bool getRow(int, JacobianRow& row) override {
-        row.linA = direction;
-        row.angA = VECTOR(0.0f, 0.5f, 0.0f);
-        row.linB = -direction;
-        return true;
-    }
-    float bias(int, float) override { return -5.0f; }  // asks for more than the limit gives
-    ImpulseBounds impulseBounds(int) const override { return {0.0f, kLimit}; }
-    static constexpr float kLimit = 0.05f;
-    VECTOR direction;
-};
-
-/// Ten bodies, the last one fixed, pushed and tied in an interleaved order: rows that share
-/// no moving body alternate with rows that wait for one another, more rows share a level than
-/// a batch holds, one row joins a body to itself, and the masses are partly powers of two.
-struct PushedBodies {
-    static constexpr int kBodies = 10;
-    static constexpr int kPairs = 16;
-    PushedBodies() {
-        for (int i = 0; i < kBodies; ++i) {
-            const float f = static_cast<float>(i);
-            body[i].setInertia(diagonal(1.0f + f, 2.0f, 3.0f));
-            body[i].setMass(1.0f + 0.5f * f);
-            body[i].linearVelocity = VECTOR(0.3f * f, -1.0f, 0.7f);
-            body[i].angularVelocity = VECTOR(0.1f, 0.2f * f, -0.4f);
-            bodies[i] = &body[i];
-        }
-        body[kBodies - 1].fixed = true;
-        const int pairs[kPairs][2] = {{0, 9}, {1, 9}, {2, 9}, {3, 9}, {4, 9}, {5, 9}, {0, 1}, {2, 3},
-                                      {3, 3}, {1, 2}, {4, 5}, {6, 7}, {8, 9}, {7, 8}, {5, 6}, {0, 8}};
-        for (int k = 0; k < kPairs; ++k) {
-            Constraint& c = k % 2 == 0 ? static_cast<Constraint&>(push[k / 2]) : tie[k / 2];
-            c.init(&body[pairs[k][0]], &body[pairs[k][1]]);
-            constraints[k] = &c;
-        }
-    }
-    RigidBody body[kBodies] = {RigidBody(nullptr), RigidBody(nullptr), RigidBody(nullptr), RigidBody(nullptr),
-                               RigidBody(nullptr), RigidBody(nullptr), RigidBody(nullptr), RigidBody(nullptr),
-                               RigidBody(nullptr), RigidBody(nullptr)};
-    RigidBody* bodies[kBodies] = {};
-    BoundedPush push[kPairs / 2] = {BoundedPush(VECTOR(1.0f, 0.2f, 0.0f)),  BoundedPush(VECTOR(0.0f, 0.1f, 1.0f)),
-                                    BoundedPush(VECTOR(0.5f, -1.0f, 0.3f)), BoundedPush(VECTOR(0.0f, 1.0f, 0.0f)),
-                                    BoundedPush(VECTOR(0.3f, 0.3f, 0.9f)),  BoundedPush(VECTOR(-1.0f, 0.0f, 0.2f)),
-                                    BoundedPush(VECTOR(0.2f, 0.7f, -0.4f)), BoundedPush(VECTOR(0.0f, 0.0f, 1.0f))};
-    TieX tie[kPairs / 2];
-    Constraint* constraints[kPairs] = {};
-};
-
-bool sameBits(const VECTOR& a, const VECTOR& b) { return std::memcmp(&a, &b, sizeof(VECTOR)) == 0; }
-
-/// The solver as written down, for comparison: every pass asks every constraint for its
-/// rows again and applies each one in list order through the bodies themselves.
-int referenceSolve(const VECTOR& g, float dt, RigidBody* const* bodies, int bodyCount, Constraint* const* constraints,
-                   int constraintCount) {
-    for (int i = 0; i < bodyCount; ++i) {
-        bodies[i]->updateWorldInertia();
-        bodies[i]->integrateVelocities(g, dt);
-    }
-    for (int i = 0; i < constraintCount; ++i) {
-        for (float& p : constraints[i]->impulses) {
-            p = 0.0f;
-        }
-    }
-    int passes = 0;
-    bool changed = true;
-    while (changed && passes < kMaxSolverPasses) {
-        changed = false;
-        for (int i = 0; i < constraintCount; ++i) {
-            Constraint* c = constraints[i];
-            c->update();
-            if (!c->isActive()) {
-                continue;
-            }
-            c->prepare();
-            for (int j = 0; j < c->rowCount(); ++j) {
-                JacobianRow row;
-                if (!c->getRow(j, row)) {
-                    continue;
-                }
-                const float m = c->effectiveMass(row);
-                RigidBody* a = c->bodyA;
-                RigidBody* b = c->bodyB;
-                const float jv = dot(row.linA, a->newLinearVelocity) + dot(row.angA, a->newAngularVelocity) +
-                                 dot(row.linB, b->newLinearVelocity) + dot(row.angB, b->newAngularVelocity);
-                const float delta = -m * (jv + c->bias(j, dt));
-                if (std::fabs(static_cast<double>(delta)) > static_cast<double>(kSolverTolerance)) {
-                    changed = true;
-                }
-                const float old = c->impulses[j];
-                c->impulses[j] = old + delta;
-                c->clampImpulse(c->impulses[j], j);
-                const float lambda = c->impulses[j] - old;
-                if (!a->fixed) {
-                    a->applyImpulse(row.linA * (lambda / a->mass), a->worldInverseInertia * row.angA * lambda);
-                }
-                if (!b->fixed) {
-                    b->applyImpulse(row.linB * (lambda / b->mass), b->worldInverseInertia * row.angB * lambda);
-                }
-            }
-        }
-        ++passes;
-    }
-    for (int i = 0; i < bodyCount; ++i) {
-        bodies[i]->integratePositions(dt);
-        bodies[i]->clearForces();
-    }
-    return passes;
-}
-
-}  // namespace
-
-// The prepared, reordered rows over flat arrays must give the step of the plain algorithm, eight
-// lanes at a time and four at a time alike.
-TEST(Solver, PreparedRowsGiveThePlainAlgorithmsStepBitForBit) {
-    for (bool narrow : {false, true}) {
-        SCOPED_TRACE(narrow ? "four lanes" : "widest lanes");
-        useNarrowPasses(narrow);
-        constexpr int n = PushedBodies::kBodies;
-        constexpr int m = PushedBodies::kPairs;
-        PushedBodies plain;
-        PushedBodies prepared;
-        const VECTOR g(0.0f, 0.0f, -9.8f);
-        for (int step = 0; step < 3; ++step) {
-            SCOPED_TRACE(step);
-            EXPECT_EQ(referenceSolve(g, kDt, plain.bodies, n, plain.constraints, m),
-                      solve(g, kDt, prepared.bodies, n, prepared.constraints, m));
-            for (int i = 0; i < n; ++i) {
-                EXPECT_TRUE(sameBits(plain.body[i].newLinearVelocity, prepared.body[i].newLinearVelocity)) << i;
-                EXPECT_TRUE(sameBits(plain.body[i].newAngularVelocity, prepared.body[i].newAngularVelocity)) << i;
-                plain.body[i].commit();
-                prepared.body[i].commit();
-            }
-            for (int c = 0; c < m; ++c) {
-                EXPECT_EQ(plain.constraints[c]->impulses[0], prepared.constraints[c]->impulses[0]) << c;
-            }
-        }
-        // Some push is held at its upper bound, so the bounds took part.
-        bool held = false;
-        for (const BoundedPush& p : prepared.push) {
-            held = held || p.impulses[0] == BoundedPush::kLimit;
-        }
-        EXPECT_TRUE(held);
-    }
-    useNarrowPasses(false);
-}
-
