@@ -1,6 +1,5 @@
 #include "collision/CollisionManager.h"
 
-#include <cmath>
 
 #include "collision/CollisionPair.h"
 #include "collision/CollisionPools.h"
@@ -17,18 +16,6 @@ namespace {
 /// Match score that an empty slot offers: larger than any squared distance a contact of one
 /// pair can have from another (m^2).
 constexpr float kEmptySlotScore = 99999.0f;
-
-/// First tangent of a contact normal n: n x X when n is closest to the y axis, else n x Y.
-/// Not normalised; the friction row uses it as given.
-VECTOR firstTangent(const VECTOR& n) {
-    float ax = std::fabs(n.x);
-    float ay = std::fabs(n.y);
-    float az = std::fabs(n.z);
-    if (ay > ax && ay > az) {
-        return cross(n, VECTOR(1.0f, 0.0f, 0.0f));
-    }
-    return cross(n, VECTOR(0.0f, 1.0f, 0.0f));
-}
 
 /// Removes pair from the chain of pairs that starts at head (linked through nextOfObject).
 void unlinkFromObject(CollisionPair*& head, CollisionPair* pair) {
@@ -218,8 +205,9 @@ bool CollisionManager::addContact(World& world, CollisionPair& pair, const VECTO
                   combinedRestitution(bodyA->restitution, bodyB->restitution));
     const float friction = combinedFriction(bodyA->friction, bodyB->friction);
 
-    VECTOR t1A = firstTangent(normalA);
-    VECTOR t1B = firstTangent(normalB);
+    // The first tangent across each normal, not normalised: the friction row takes it as given.
+    VECTOR t1A = sideVector(normalA);
+    VECTOR t1B = sideVector(normalB);
     friction1->init(*contact, t1A, t1B, friction, world.gravity);
 
     VECTOR t2A = cross(t1A, normalA);

@@ -2,16 +2,6 @@
 
 #include <cmath>
 
-VECTOR sideVector(const VECTOR& n) {
-    float ax = std::fabs(n.x);
-    float ay = std::fabs(n.y);
-    float az = std::fabs(n.z);
-    if (ay > ax && ay > az) {
-        return cross(n, VECTOR(1.0f, 0.0f, 0.0f));
-    }
-    return cross(n, VECTOR(0.0f, 1.0f, 0.0f));
-}
-
 ArrowStrokes arrowStrokes(const VECTOR& p, const VECTOR& v) {
     VECTOR tip = p + v;
     // n points back along the shaft; a zero arrow keeps n and s zero, so every stroke

@@ -11,10 +11,6 @@ inline constexpr float kArrowHeadSize = 0.1f;
 /// Half the side of the square that drawPlane fills.
 inline constexpr float kPlaneHalfSize = 5.0f;
 
-/// A vector across n: n x (1, 0, 0) when |n.y| is strictly the largest component, else
-/// n x (0, 1, 0). Not normalised: its length is the sine of the angle between n and that axis.
-VECTOR sideVector(const VECTOR& n);
-
 /// The three strokes of an arrow from p to p + v, as start/end pairs: the shaft, then the two
 /// head strokes from the tip back along the shaft and out along +-sideVector.
 struct ArrowStrokes {
