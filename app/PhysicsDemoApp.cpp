@@ -19,8 +19,6 @@ constexpr float kStackStepZ = 2.0f;
 constexpr float kDominoSpacing = 2.25f;
 /// Spacing of the chain segments along z (m).
 constexpr float kSegmentSpacing = 3.5f;
-/// Counter lines of the status text, at these text coordinates (half-pixels).
-constexpr int kCounterLineY[3] = {0, 35, 70};
 
 }  // namespace
 
@@ -303,15 +301,7 @@ void PhysicsDemoApp::onChar(int ch) {
 }
 
 void PhysicsDemoApp::present() {
-    Renderer& r = *renderer;
-    r.setColor(1, 1, 1);
-    r.drawText(0, kCounterLineY[0], "Constraints: %i", physics.world.constraintCount);
-    r.drawText(0, kCounterLineY[1], "Pairs: %i", physics.pairCount());
-    r.drawText(0, kCounterLineY[2], "Static Vert Tests: %i", physics.staticManager.vertexTests);
     char status[kStatusLineSize];
-    r.drawOverlay(statusLine(paused ? kPausedText : kRunningText, status), showHelp ? kHelpLines : nullptr,
-                  showHelp ? kHelpLineCount : 0, kHelpHeadings);
-    drawGraphs();
-    drawFigures();
-    ZQSimApp::present();
+    presentWorld(statusLine(paused ? kPausedText : kRunningText, status), showHelp ? kHelpLines : nullptr,
+                 showHelp ? kHelpLineCount : 0, kHelpHeadings);
 }

@@ -12,9 +12,6 @@
 
 namespace {
 
-/// Counter lines of the status text, at these text coordinates (half-pixels).
-constexpr int kCounterLineY[3] = {0, 35, 70};
-
 void makeBody(RigidBody* body, float mass, bool fixed) {
     body->setInertia(diagonal(mass, mass, mass));
     body->setMass(mass);
@@ -109,14 +106,6 @@ void PileApp::onChar(int ch) {
 }
 
 void PileApp::present() {
-    Renderer& r = *renderer;
-    r.setColor(1, 1, 1);
-    r.drawText(0, kCounterLineY[0], "Constraints: %i", physics.world.constraintCount);
-    r.drawText(0, kCounterLineY[1], "Pairs: %i", physics.pairCount());
-    r.drawText(0, kCounterLineY[2], "Static Vert Tests: %i", physics.staticManager.vertexTests);
     char status[kStatusLineSize];
-    r.drawOverlay(statusLine(paused ? kPausedText : kRunningText, status), nullptr, 0);
-    drawGraphs();
-    drawFigures();
-    ZQSimApp::present();
+    presentWorld(statusLine(paused ? kPausedText : kRunningText, status));
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/FrameClock.h"
+#include "collision/CollisionPair.h"
 #include "collision/WorldMeasures.h"
 #include "core/ScopedTimer.h"
 #include "core/Constraint.h"
@@ -13,6 +14,9 @@
 #include "render/Window.h"
 
 namespace {
+
+/// Counter lines of a world demo, at these text coordinates (half-pixels).
+constexpr int kCounterLineY[3] = {0, 35, 70};
 
 bool ownerSelected(const RigidBody* body) {
     const auto* object = body != nullptr ? static_cast<const WorldObject*>(body->userData) : nullptr;
@@ -164,7 +168,8 @@ void ZQSimApp::update(float dt) {
     {
         ScopedTimer timer(stepMs);
         if (simulationEnabled) {
-            physics.step(dt, paused, showCollisionDetails, debugDraw());
+            // The step draws nothing: the managers' drawing is the draw phase's (drawCollisionDebug).
+            physics.step(dt, paused);
             if (!paused) {
                 simulatedSeconds += dt;
             }
@@ -195,6 +200,7 @@ void ZQSimApp::draw() {
     TRANSFORM axes;
     axes.position = VECTOR(-8, -8, 1);
     r.drawAxes(axes);
+    drawCollisionDebug(r);
     if (physics.staticObject != nullptr) {
         physics.staticObject->draw(&r);
     }
@@ -213,6 +219,23 @@ void ZQSimApp::draw() {
     // Last, over everything, so that it shows in every view mode.
     if (selection != nullptr) {
         r.drawSelectionMark(*selection);
+    }
+}
+
+void ZQSimApp::drawCollisionDebug(DebugDraw& target) {
+    if (!simulationEnabled) {
+        return;
+    }
+    CollisionManager* const managers[] = {&physics.movingManager, &physics.staticManager};
+    for (CollisionManager* manager : managers) {
+        if (showCollisionDetails) {
+            for (CollisionPair* pair = manager->pairs; pair != nullptr; pair = pair->nextInManager) {
+                if (pair->objectA->selected || pair->objectB->selected) {
+                    manager->drawPair(*pair, &target);
+                }
+            }
+        }
+        manager->drawAll(&target);
     }
 }
 
@@ -263,6 +286,19 @@ StepSample ZQSimApp::stepSample() const {
 void ZQSimApp::present() {
     drawPanels();
     renderer->present();
+}
+
+void ZQSimApp::presentWorld(const char* statusText, const char* const* helpLines, int helpLineCount,
+                            std::span<const int> helpHeadings) {
+    Renderer& r = *renderer;
+    r.setColor(1, 1, 1);
+    r.drawText(0, kCounterLineY[0], "Constraints: %i", physics.world.constraintCount);
+    r.drawText(0, kCounterLineY[1], "Pairs: %i", physics.pairCount());
+    r.drawText(0, kCounterLineY[2], "Static Vert Tests: %i", physics.staticManager.vertexTests);
+    r.drawOverlay(statusText, helpLines, helpLineCount, helpHeadings);
+    drawGraphs();
+    drawFigures();
+    ZQSimApp::present();
 }
 
 void ZQSimApp::reset() {

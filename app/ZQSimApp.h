@@ -9,10 +9,16 @@
 // Headless runs build neither window nor renderer and make no GL call at all: the engine gets
 // a null DebugDraw, the update skips the projection, the frame start and the input, and the
 // frame loop never asks for draw or present.
+//
+// The world step never draws: what the collision managers would draw while they work (the
+// octree, the details of the selected objects' pairs) is drawn in the draw phase from the state
+// the step left, so that the step's figure is the step's time alone and the drawing's time is
+// the drawing's.
 #pragma once
 
 #include <chrono>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +32,7 @@
 #include "geometry/ResourceRegistry.h"
 #include "render/FrameStats.h"
 #include "render/GraphPanel.h"
+#include "render/OverlayLayout.h"
 
 class CollisionPools;
 class Constraint;
@@ -121,6 +128,10 @@ public:
     WorldObject* newObject();
     /// Drawing target of the engine: the Renderer, or null when headless.
     DebugDraw* debugDraw() const;
+    /// The collision managers' drawing of the last step into target: each manager's own (the
+    /// octree while keys 1-8 show it) and, while showCollisionDetails, that of every pair with
+    /// a selected object. Nothing in an application that does not step its world.
+    void drawCollisionDebug(DebugDraw& target);
     const std::vector<WorldObject*>& objects() const { return physics.objects; }
     WorldObject* staticObject() const { return physics.staticObject; }
     World& world() { return physics.world; }
@@ -184,6 +195,10 @@ protected:
     void drawFigures();
     /// The live graphs on the right while showGraphs, for a demo's present.
     void drawGraphs();
+    /// A world demo's present: the counters at the top left, the status line (and the help
+    /// panel, when helpLines is given), the graphs and the figures; then the frame is shown.
+    void presentWorld(const char* statusText, const char* const* helpLines = nullptr, int helpLineCount = 0,
+                      std::span<const int> helpHeadings = kHelpHeadingLines);
     /// Panels of an application's own, drawn over everything just before the frame is shown.
     virtual void drawPanels() {}
     /// Registers a built object as a moving object or as the static one and gives it a body

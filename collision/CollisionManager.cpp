@@ -134,16 +134,12 @@ void CollisionManager::removeAllPairs() {
     prunePairs();
 }
 
-void CollisionManager::updateAll(DebugDraw* renderer, World& world, float dt, bool paused, bool showDetails) {
+void CollisionManager::updateAll(World& world, float dt, bool paused) {
     pairCount = 0;
     for (CollisionPair* pair = pairs; pair != nullptr; pair = pair->nextInManager) {
         updatePair(*pair, world, dt, paused);
         ++pairCount;
-        if (showDetails && renderer != nullptr && (pair->objectA->selected || pair->objectB->selected)) {
-            drawPair(*pair, renderer);
-        }
     }
-    drawAll(renderer);
 }
 
 bool CollisionManager::addContact(World& world, CollisionPair& pair, const VECTOR& pointA, const VECTOR& normalA,

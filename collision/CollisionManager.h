@@ -25,7 +25,7 @@ public:
     CollisionManager(const CollisionManager&) = delete;
     CollisionManager& operator=(const CollisionManager&) = delete;
 
-    /// Debug drawing of the manager's own state, once per updateAll.
+    /// Debug drawing of the manager's own state (as the last updateAll left it).
     virtual void drawAll(DebugDraw* renderer) { (void)renderer; }
     /// Debug drawing of one pair with a selected object.
     virtual void drawPair(CollisionPair& pair, DebugDraw* renderer) {
@@ -53,8 +53,8 @@ public:
     /// Clears dead constraint slots, keeps the pairs confirmed this frame and drops the others
     /// with their testers.
     void prunePairs();
-    /// Tests every pair and counts them; draws details of pairs with a selected object.
-    void updateAll(DebugDraw* renderer, World& world, float dt, bool paused, bool showDetails);
+    /// Tests every pair and counts them.
+    void updateAll(World& world, float dt, bool paused);
     /// Turns one contact (world points and normals, normalB = -normalA) into constraints in a
     /// slot of the pair, unless the pair holds it already, with the two bodies' friction and
     /// restitution combined. False when nothing was added.

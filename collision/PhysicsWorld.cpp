@@ -39,7 +39,7 @@ void PhysicsWorld::resetTimings() {
     timedSteps = 0;
 }
 
-void PhysicsWorld::step(float dt, bool paused, bool showCollisionDetails, DebugDraw* renderer) {
+void PhysicsWorld::step(float dt, bool paused) {
     lastStep = StepFigures();
 
     // Solve: predicted velocities and poses from the committed state, also while paused.
@@ -63,8 +63,8 @@ void PhysicsWorld::step(float dt, bool paused, bool showCollisionDetails, DebugD
     // Narrow phases: contacts found now are solved from the next step on.
     {
         ScopedTimer timer(lastStep.narrowPhaseMs);
-        movingManager.updateAll(renderer, world, dt, paused, showCollisionDetails);
-        staticManager.updateAll(renderer, world, dt, paused, showCollisionDetails);
+        movingManager.updateAll(world, dt, paused);
+        staticManager.updateAll(world, dt, paused);
     }
 
     // Commit, when running, and the dead constraints' return to their pools.

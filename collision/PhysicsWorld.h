@@ -18,7 +18,6 @@
 #include "core/World.h"
 
 class CollisionPools;
-class DebugDraw;
 class WorldObject;
 
 /// One step's figures: where its time went and how hard the solver worked. The totals below
@@ -49,9 +48,9 @@ public:
     /// like the first step after start.
     void removeAllPairs();
 
-    /// One frame of the world: see the order above. dt in seconds; a null renderer draws
-    /// nothing.
-    void step(float dt, bool paused, bool showCollisionDetails, DebugDraw* renderer);
+    /// One frame of the world: see the order above. dt in seconds. It draws nothing: the
+    /// managers' drawAll and drawPair show what it left, at the caller's draw.
+    void step(float dt, bool paused);
 
     /// Pairs tested by the last step, both managers.
     int pairCount() const { return movingManager.pairCount + staticManager.pairCount; }

@@ -16,6 +16,8 @@
 #include "app/PhysicsDemoApp.h"
 #include "app/PileApp.h"
 #include "app/PileLayout.h"
+#include "collision/CollisionPair.h"
+#include "core/DebugDraw.h"
 #include "core/RigidBody.h"
 #include "geometry/WorldObject.h"
 #include "render/OverlayLayout.h"
@@ -42,6 +44,26 @@ protected:
         demo->window->middleButton = middle;
         demo->handleInput();
     }
+};
+
+/// A drawing target that counts the boxes (the octree's cells) and the arrows (a pair's
+/// witness and regions) drawn into it.
+class CountingDraw final : public DebugDraw {
+public:
+    void applyTransform(const TRANSFORM&) override {}
+    void plainColorMode() override {}
+    void setColor(float, float, float) override {}
+    void drawArrow(const VECTOR&, const VECTOR&) override { ++arrows; }
+    void drawLine(const VECTOR&, const VECTOR&) override {}
+    void drawGradientLine(const VECTOR&, const VECTOR&, const VECTOR&, const VECTOR&) override {}
+    void drawBox(const VECTOR&, const VECTOR&) override { ++boxes; }
+    void drawPolygon(std::span<const VECTOR>) override {}
+    void drawPlane(const VECTOR&, const VECTOR&) override { ++arrows; }
+    void drawModel(Model&, const TRANSFORM&) override {}
+    int drawMode() const override { return 0; }
+
+    int boxes = 0;   // drawBox calls
+    int arrows = 0;  // drawArrow and drawPlane calls
 };
 
 }  // namespace
@@ -298,6 +320,38 @@ TEST_F(DemoShell, SimulatedTimeCountsCommittedStepsOnly) {
     EXPECT_EQ(demo->simulatedSeconds, 0.0);
     // The figures count every update's frame, paused or not.
     EXPECT_TRUE(demo->frameStats.figures().valid);
+}
+
+// The world step draws nothing, so that its figure is the step's alone: the managers' drawing
+// (the octree, a selected object's pairs) is the draw phase's, from the state the step left.
+TEST_F(DemoShell, CollisionDrawingFollowsTheOctreeAndDetailKeys) {
+    demo.run(2);
+    ASSERT_NE(demo->physics.movingManager.pairs, nullptr);
+    demo->physics.movingManager.pairs->objectA->selected = true;
+    struct Step {
+        int key;       // typed before the update; 0 none
+        bool boxes;    // the octree's cells drawn
+        bool details;  // the selected object's pairs drawn
+    };
+    const Step steps[] = {
+        {0, false, false},    // nothing shown
+        {'1', true, false},   // the octree
+        {'b', true, true},    // and the pairs' details
+        {'`', true, true},    // back up to the root, still shown
+        {'`', false, true},   // hidden at the root
+        {'b', false, false},  // details off
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.key == 0 ? std::string("no key") : std::string(1, static_cast<char>(s.key)));
+        if (s.key != 0) {
+            demo->onChar(s.key);
+        }
+        demo.run(1);
+        CountingDraw drawn;
+        demo->drawCollisionDebug(drawn);
+        EXPECT_EQ(drawn.boxes > 0, s.boxes);
+        EXPECT_EQ(drawn.arrows > 0, s.details);
+    }
 }
 
 TEST_F(DemoShell, StatusAndHelpTexts) {

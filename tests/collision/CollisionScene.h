@@ -172,7 +172,7 @@ public:
     /// Steps the world while running (or paused).
     void run(int steps, bool paused = false) {
         for (int i = 0; i < steps; ++i) {
-            physics->step(kDt, paused, false, nullptr);
+            physics->step(kDt, paused);
             if (!paused) {
                 ++frame;
             }

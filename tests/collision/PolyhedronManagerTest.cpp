@@ -45,7 +45,7 @@ struct TwoObjects {
     CollisionPair& frame(bool paused) {
         manager().broadPhase(s.physics->objects);
         manager().prunePairs();
-        manager().updateAll(nullptr, s.physics->world, 1.0f / 60.0f, paused, false);
+        manager().updateAll(s.physics->world, 1.0f / 60.0f, paused);
         EXPECT_NE(manager().pairs, nullptr);
         return *manager().pairs;
     }
