@@ -1,7 +1,8 @@
 // CollisionPools: the five fixed-capacity pools of collision handling (contact and friction
 // constraints, collision pairs, convex and static testers). Built before the application and
-// handed by reference to the collision managers; it must outlive them. Elements are never
-// taken from the general heap while the simulation runs.
+// handed by reference to the collision managers; it must outlive them. A pool builds its
+// elements in blocks as the scene first needs them (ObjectPool), so a scene holds what its
+// busiest step needed and allocates again only when a step needs more than ever before.
 //
 // One set of pools serves one world at a time: giving dead constraints back walks a whole
 // pool, so two worlds stepping on the same pools would reclaim each other's constraints.

@@ -1,7 +1,9 @@
 // A running world takes nothing from the heap: once a scene is built, its frames (solve,
 // both broad phases, both narrow phases, commit and reclaim) draw every pair, tester and
-// constraint from the pools and reuse their scratch storage. Counted by the test program's
-// replacement of the global allocation functions (CountingAllocator).
+// constraint from the pools and reuse their scratch storage. The pools build their elements
+// in blocks as a scene first needs them, so a frame that needs more than any frame before may
+// build one; every other frame takes nothing. Counted by the test program's replacement of the
+// global allocation functions (CountingAllocator).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,8 @@ constexpr float kExchangeXY[16] = {0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 
 constexpr int kWarmUpFrames = 30;
 /// Frames counted: long enough for the high box to land among the others.
 constexpr int kCountedFrames = 300;
+/// Counted frames in which a pool may build a block: the landing may need a few more.
+constexpr int kMostGrowingFrames = 4;
 
 /// Models of the moving objects and where they start, over the demo's terrain: a stack, a
 /// sphere and a cone on flat ground, chain segments and a cylinder falling, and a box falling
@@ -62,20 +66,32 @@ TEST(Allocation, RunningFramesTakeNothingFromTheHeap) {
     }
     testing::internal::GetCapturedStdout();
 
+    const auto builtElements = [&pools] {
+        return pools.contacts.built() + pools.convexTesters.built() + pools.frictions.built() +
+               pools.pairs.built() + pools.staticTesters.built();
+    };
     s.run(kWarmUpFrames);
-    long allocations = 0;  // taken by the counted frames
+    long allocations = 0;  // taken by the counted frames that built no pool element
+    int growingFrames = 0;
     int peakConstraints = 0;
     int peakPairs = 0;
     for (int i = 0; i < kCountedFrames; ++i) {
         // Every third frame runs paused, as a paused scene and single steps do.
         const bool paused = i % 3 == 2;
         const long before = heapAllocations();
+        const int builtBefore = builtElements();
         s.run(1, paused);
-        allocations += heapAllocations() - before;
+        if (builtElements() != builtBefore) {
+            ++growingFrames;
+        } else {
+            allocations += heapAllocations() - before;
+        }
         peakConstraints = std::max(peakConstraints, s.physics->world.constraintCount);
         peakPairs = std::max(peakPairs, s.physics->pairCount());
     }
     EXPECT_EQ(allocations, 0);
+    // Each block is as large as all before it: a pool grows a few times in a scene's life.
+    EXPECT_LE(growingFrames, kMostGrowingFrames);
     // The frames did work: contacts and pairs of both managers.
     EXPECT_GT(peakConstraints, 0);
     EXPECT_GT(peakPairs, static_cast<int>(std::size(kPlacements)));

@@ -20,7 +20,7 @@ std::vector<int> usedOrder(ObjectPool<Item>& pool) {
     Item* prev = nullptr;
     for (Item* e = pool.firstInUse(); e != nullptr; e = e->poolNext) {
         EXPECT_EQ(e->poolPrev, prev);
-        order.push_back(static_cast<int>(e - &pool.at(0)));
+        order.push_back(pool.indexOf(e));
         prev = e;
     }
     return order;
@@ -58,7 +58,7 @@ TEST(ObjectPool, AcquireAndReleaseKeepBothListsInOrder) {
         EXPECT_EQ(usedOrder(pool), c.used);
         EXPECT_EQ(pool.inUse(), static_cast<int>(c.used.size()));
         Item* head = pool.firstFree();
-        EXPECT_EQ(head == nullptr ? -1 : static_cast<int>(head - &pool.at(0)), c.freeHead);
+        EXPECT_EQ(head == nullptr ? -1 : pool.indexOf(head), c.freeHead);
         if (head != nullptr) {
             EXPECT_EQ(head->poolPrev, nullptr);
         }
@@ -86,6 +86,42 @@ TEST(ObjectPool, ExhaustedPoolRefusesAndRecoversAfterRelease) {
 
     ObjectPool<Item> empty(0);
     EXPECT_EQ(empty.acquire(), nullptr);
+}
+
+// Elements are built in blocks as they are first asked for, up to the capacity: a pool that
+// held n elements builds no more until it holds more than n, and the elements come in the
+// order one array would give them.
+TEST(ObjectPool, BuildsElementsAsFirstAskedForUpToItsCapacity) {
+    ObjectPool<Item> pool(100);
+    EXPECT_EQ(pool.built(), 0);
+    EXPECT_EQ(pool.firstFree(), nullptr);
+    std::vector<Item*> taken;
+    for (int i = 0; i < 100; ++i) {
+        Item* e = pool.acquire();
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(pool.indexOf(e), i);
+        EXPECT_TRUE(pool.owns(e));
+        EXPECT_EQ(&pool.at(i), e);
+        EXPECT_GE(pool.built(), i + 1);
+        taken.push_back(e);
+    }
+    EXPECT_EQ(pool.built(), 100);
+    EXPECT_EQ(pool.acquire(), nullptr);  // the capacity
+    for (Item* e : taken) {
+        pool.release(e);
+    }
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(pool.acquire(), taken[static_cast<size_t>(99 - i)]);  // the last given back first
+    }
+    EXPECT_EQ(pool.built(), 100);
+    Item stranger;
+    EXPECT_FALSE(pool.owns(&stranger));
+
+    ObjectPool<Item> small(100);
+    for (int i = 0; i < 5; ++i) {
+        small.release(small.acquire());
+    }
+    EXPECT_LT(small.built(), 100);  // one element in use at a time builds one block
 }
 
 TEST(ObjectPool, ReacquiredElementKeepsItsPreviousFields) {
