@@ -28,6 +28,7 @@ void FrictionConstraint::init(RigidBody* a, RigidBody* b, const VECTOR& pointA, 
     normalB = toLocalDirection(b->newTransform, nB);
     resetLoad(mu, g);
     contact = nullptr;
+    stickA = anchorA;
 }
 
 void FrictionConstraint::setCoulomb(const FrictionConstraint* first) {
@@ -60,6 +61,7 @@ void FrictionConstraint::init(ContactConstraint& c, const VECTOR& tA, const VECT
     resetLoad(mu, g);
     parent = &c;
     contact = &c;
+    stickA = anchorA;
 }
 
 FrictionConstraint::Geometry FrictionConstraint::geometry() const {
@@ -168,10 +170,44 @@ BoundLink FrictionConstraint::boundLink(int row) const {
 }
 
 void FrictionConstraint::prepare(float dt) {
-    (void)dt;
-    if (coulomb && contact->isActive()) {
-        followSlide(contact->stepGeometry.rA, contact->stepGeometry.rB);
+    stickSpeed = 0.0f;
+    if (contact == nullptr) {
+        return;
     }
+    if (coulomb) {
+        // The textbook's friction acts on velocities alone: no stick.
+        if (contact->isActive()) {
+            followSlide(contact->stepGeometry.rA, contact->stepGeometry.rB);
+        }
+        return;
+    }
+    // How far B's point has parted along the tangent from where the contact began on A. Within
+    // kStickReach the row closes kStickRate of it per step; beyond, the stick point follows B's
+    // point (a slide), so that a contact that slid and stopped is pulled back no further.
+    const VECTOR t = supportIsA ? toWorldDirection(bodyA->newTransform, tangentA)
+                                : toWorldDirection(bodyB->newTransform, tangentB);
+    const VECTOR stick = toWorld(bodyA->newTransform, stickA);
+    float parted = dot(contact->stepGeometry.pB - stick, t);
+    // Apart, the contact holds nothing: its stick begins again where it next touches.
+    if (contact->depth < 0.0f) {
+        stickA = toLocal(bodyA->newTransform, stick + t * parted);
+        return;
+    }
+    if (std::fabs(parted) > kStickReach) {
+        const float excess = parted - std::copysign(kStickReach, parted);
+        stickA = toLocal(bodyA->newTransform, stick + t * excess);
+        parted -= excess;
+    }
+    // A warm start carries the impulse that held the contact last step, which takes the creep
+    // back by itself (the warm pile comes to rest): the stick is for a step that starts from
+    // zero. Pulling on top of the carried impulse kept a warm pile trembling at 0.1 m/s.
+    stickSpeed = impulses[0] == 0.0f ? parted * (kStickRate / dt) : 0.0f;
+}
+
+float FrictionConstraint::bias(int row, float dt) {
+    (void)row;
+    (void)dt;
+    return stickSpeed;
 }
 
 void FrictionConstraint::prepareRows(StepRows& rows, float dt) { rows.addRowsOf(*this, dt); }

@@ -4,6 +4,13 @@
 // the normal; in Coulomb's (setCoulomb) it is mu times the contact's normal impulse, found as
 // the passes go, with the first tangent turned along the slide.
 //
+// A velocity row alone forgets where the contact stood: the residual speeds that a solve of a
+// few passes leaves in a stack add up from step to step, and a pile at rest walked apart. So
+// in the engine's model a friction on a contact remembers where the contact began on A and
+// asks, within the bound, for the sliding speed that takes part of B's point's parting from
+// there back (the stick); a slide drags that point along, so a body that slid and stopped
+// stays where it stopped. Coulomb's rows stay the textbook's, on velocities alone.
+//
 // Terms (world frame, from the bodies' predicted poses newTransform): rA, rB the offsets of
 // the contact points from the centres; pA, pB the points; tA, tB the tangents; nA, nB the
 // outward normals; t the tangent of the supporting body. The row J = (-t, -(rA x t), t, rB x t)
@@ -63,13 +70,23 @@ class FrictionConstraint final : public Constraint {
 
     int getType() const override { return 3; }
     void drawDetails() override;
-    /// Coulomb's rows turn the tangents along the slide while the contact pushes this step.
+    /// How far a contact's two points may part along a tangent before the point where the
+    /// contact began follows (m): a slide moves it, a creep of a body at rest is pulled back.
+    static constexpr float kStickReach = 0.005f;
+    /// Share of that parting which the row closes per step (1): at most kStickReach *
+    /// kStickRate / dt, 1.5 cm/s at 60 Hz, so that the pull never shakes a stack itself.
+    static constexpr float kStickRate = 0.05f;
+
+    /// On a contact: Coulomb's rows turn the tangents along the slide while the contact pushes
+    /// this step; the engine's measure how far the contact's points parted along them.
     void prepare(float dt) override;
     /// The row along the supporting body's tangent. On a contact it takes the contact's offsets
     /// of this step (its update turned the same anchors through the same poses); Coulomb's has
     /// no row while the contact, which carries its load, gives none.
     bool getRow(int row, JacobianRow& out) override;
-    // bias stays the base's 0: the row drives the sliding speed to zero.
+    /// On a contact in the engine's model, the sliding speed that takes back kStickRate of the
+    /// parting per step; else 0: the row drives the sliding speed to zero.
+    float bias(int row, float dt) override;
     /// Within plus or minus friction x bound (the engine's own model).
     ImpulseBounds impulseBounds(int row) const override;
     /// Coulomb's: mu times the contact's impulse, within what the first tangent leaves.
@@ -98,6 +115,9 @@ class FrictionConstraint final : public Constraint {
     VECTOR anchorB;                          // contact point, B's frame; init
     VECTOR normalA;                          // outward normal of A, A's frame; init
     VECTOR normalB;                          // outward normal of B, B's frame; init
+    VECTOR stickA;                           // where the contact began on A, A's frame; init,
+                                             //   dragged by prepare when B's point parts farther
+    float stickSpeed = 0.0f;                 // the row's bias this step; prepare
     FrictionConstraint* poolNext = nullptr;  // by the pool
     FrictionConstraint* poolPrev = nullptr;  // by the pool
 

@@ -27,10 +27,10 @@ std::string hashOf(const std::string& document) {
 
 TEST(GoldenHashes, EveryHeldRunGivesItsHash) {
     const GoldenRun runs[] = {
-        {"demo, 1200 frames", {"--frames", "1200"}, "52ff11218c636d8e"},
-        {"pile of 64, cold", {"--app", "pile", "--count", "64"}, "3acdf228547e6843"},
-        {"pile of 256, cold", {"--app", "pile", "--count", "256"}, "1b610c569393ff92"},
-        {"pile of 256, warm", {"--app", "pile", "--count", "256", "--solver", "warm"}, "cb650238bedf101d"},
+        {"demo, 1200 frames", {"--frames", "1200"}, "5cf719a8f9b4ce72"},
+        {"pile of 64, cold", {"--app", "pile", "--count", "64"}, "463f18547e657307"},
+        {"pile of 256, cold", {"--app", "pile", "--count", "256"}, "eda9cc46f75158b7"},
+        {"pile of 256, warm", {"--app", "pile", "--count", "256", "--solver", "warm"}, "f0af531f6817edc3"},
         {"Newton's cradle scene, 600 frames", {"--scene", "scenes/newtons-cradle.json", "--frames", "600"},
          "a2488279b681b394"},
     };

@@ -431,3 +431,49 @@ TEST(ContactConstraint, DrawsItsNormalsAndFrictionItsTangents) {
 }
 
 }  // namespace
+
+// A friction on a contact remembers where the contact began and asks for the sliding speed
+// that takes kStickRate of the parting back per step: within kStickReach the whole parting,
+// beyond it the reach alone (the point where it began follows a slide), apart nothing (it
+// begins again where it next touches).
+TEST(FrictionConstraint, StickPullsBackACreepFollowsASlideAndLetsGoApart) {
+    constexpr float kRate = FrictionConstraint::kStickRate / kDt;  // bias per metre parted (1/s)
+    struct Case {
+        const char* name;
+        float shift;    // the box moved along x since the contact began (m)
+        float lift;     // and up (m; the contact's overlap is 0.01 m)
+        float bias;     // the friction along x asks for (m/s)
+        float after;    // and, the box put back where it began, the step after (m/s)
+    };
+    const float reach = FrictionConstraint::kStickReach;
+    const Case cases[] = {
+        {"at rest where it began", 0.0f, 0.0f, 0.0f, 0.0f},
+        {"crept 3 mm", 0.003f, 0.0f, 0.003f * kRate, 0.0f},
+        // The point where it began followed the slide to 5 mm short of it: back at the start,
+        // the box has parted the other way.
+        {"slid 5 cm: pulled back by the reach only", 0.05f, 0.0f, reach * kRate, -reach * kRate},
+        // Apart, the point began again above where the box was: back at the start, likewise.
+        {"lifted apart and moved", 0.05f, 0.02f, 0.0f, -reach * kRate},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene(kGravity);
+        RigidBody* ground = scene.add(VECTOR(0, 0, -1), 1000.0f, true);
+        RigidBody* box = scene.add(VECTOR(0, 0, 0.99f), 1.0f, false);
+        ContactConstraint contact;
+        contact.init(ground, box, VECTOR(0, 0, 0), kUp, VECTOR(0, 0, -0.01f), kDown, 0.0f);
+        FrictionConstraint along;
+        along.init(contact, VECTOR(1, 0, 0), VECTOR(1, 0, 0), kMu, kGravity);
+        along.setContactCount(1);
+        box->newTransform.position += VECTOR(c.shift, 0, c.lift);
+        contact.update();
+        along.prepare(kDt);
+        // B's point ran ahead of A's along +x: the row asks B back, a negative sliding speed
+        // of J.v = t.(vB - vA), so a positive bias (J.v = -bias).
+        EXPECT_NEAR(along.bias(0, kDt), c.bias, 1e-4f);
+        box->newTransform.position = VECTOR(0, 0, 0.99f);
+        contact.update();
+        along.prepare(kDt);
+        EXPECT_NEAR(along.bias(0, kDt), c.after, 1e-4f);
+    }
+}
