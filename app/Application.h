@@ -4,7 +4,7 @@
 #include "render/InputHandler.h"
 
 class Application : public InputHandler {
-public:
+  public:
     virtual ~Application() = default;
     /// One frame's update with the clamped step dt (s).
     virtual void update(float dt) = 0;

@@ -19,7 +19,7 @@
 #include "core/Quat.h"
 
 class CollisionStressTestApp : public ZQSimApp {
-public:
+  public:
     /// Search steps of a full test (steps).
     static constexpr int kFullSearchSteps = 100;
     /// Centres of the two built-in shapes along x (m).
@@ -56,18 +56,18 @@ public:
     FeatureType resultTypeA = FeatureType::None;
     Feature resultFeatureB;  // side B after the last test
     FeatureType resultTypeB = FeatureType::None;
-    std::vector<RegionPlane> regionA;  // side A's region after the last test
-    std::vector<RegionPlane> regionB;  // side B's region after the last test
-    StressRandom random;               // the pair and orientation source
+    std::vector<RegionPlane> regionA;     // side A's region after the last test
+    std::vector<RegionPlane> regionB;     // side B's region after the last test
+    StressRandom random;                  // the pair and orientation source
     std::vector<std::string> modelPaths;  // the given models, none for the built-in ones
-    float offsetX = kOffsetX;          // centres of the pair along x (m)
-    float sceneRadius = 0.0f;          // radius about the origin that holds any pair (m)
-    float shapeRadius = 0.0f;          // radius about its origin that holds any one shape (m)
-    int searches = 0;                  // full searches of new pairs
-    int unconverged = 0;               // of which did not converge (each one reported)
-    bool showHelp = false;             // help panel shown
+    float offsetX = kOffsetX;             // centres of the pair along x (m)
+    float sceneRadius = 0.0f;             // radius about the origin that holds any pair (m)
+    float shapeRadius = 0.0f;             // radius about its origin that holds any one shape (m)
+    int searches = 0;                     // full searches of new pairs
+    int unconverged = 0;                  // of which did not converge (each one reported)
+    bool showHelp = false;                // help panel shown
 
-private:
+  private:
     /// Hides the old pair, picks two different objects and poses them at random orientations.
     void choosePair();
     /// An orientation from three random angles about x, y and z.

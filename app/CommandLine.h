@@ -42,27 +42,27 @@ struct CommandLine {
     /// Fixed step of a headless run when --dt is not given (s).
     static constexpr float kDefaultHeadlessDt = 1.0f / 60.0f;
 
-    AppKind app = AppKind::Demo;    // --app
-    int count = kDefaultPileCount;  // --count, boxes of the pile
-    bool headless = false;          // --headless
-    int frames = -1;                // --frames; -1: until quit (headless: the default)
-    bool fixedDt = false;           // --dt given (or headless): no clock
-    float dt = 0.0f;                // --dt (s), before the frame loop's clamp
-    bool run = false;               // --run
-    std::string screenshot;         // --screenshot; empty for none
-    std::string statePath;          // --state; "-" standard output, empty for none
-    uint32_t seed = 1;              // --seed
-    bool quiet = false;             // --quiet: no shape-build console lines
-    std::vector<ScriptedKey> keys;  // --keys (every occurrence), in the order given
-    std::string tracePath;          // --trace; empty for none
-    bool help = false;              // --help
-    std::vector<std::string> models;  // --model, in the order given (repeatable)
+    AppKind app = AppKind::Demo;           // --app
+    int count = kDefaultPileCount;         // --count, boxes of the pile
+    bool headless = false;                 // --headless
+    int frames = -1;                       // --frames; -1: until quit (headless: the default)
+    bool fixedDt = false;                  // --dt given (or headless): no clock
+    float dt = 0.0f;                       // --dt (s), before the frame loop's clamp
+    bool run = false;                      // --run
+    std::string screenshot;                // --screenshot; empty for none
+    std::string statePath;                 // --state; "-" standard output, empty for none
+    uint32_t seed = 1;                     // --seed
+    bool quiet = false;                    // --quiet: no shape-build console lines
+    std::vector<ScriptedKey> keys;         // --keys (every occurrence), in the order given
+    std::string tracePath;                 // --trace; empty for none
+    bool help = false;                     // --help
+    std::vector<std::string> models;       // --model, in the order given (repeatable)
     SolverMode solver = SolverMode::Cold;  // --solver
-    bool solverGiven = false;         // --solver given: it overrides a scene file's
-    bool dtGiven = false;             // --dt given: it overrides a scene file's time step
-    std::string scene;                // --scene; empty for the built-in applications
-    int passes = 0;                   // --passes; 0: the mode's own default (defaultPassLimit)
-    bool countGiven = false;          // --count given
+    bool solverGiven = false;              // --solver given: it overrides a scene file's
+    bool dtGiven = false;                  // --dt given: it overrides a scene file's time step
+    std::string scene;                     // --scene; empty for the built-in applications
+    int passes = 0;                        // --passes; 0: the mode's own default (defaultPassLimit)
+    bool countGiven = false;               // --count given
     /// Options that are taken but do nothing in this run, one line each (without the program's
     /// name): a --count without the pile, a --keys pass after the last frame.
     std::vector<std::string> warnings;

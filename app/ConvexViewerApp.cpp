@@ -35,7 +35,7 @@ struct StageTexts {
     char cleaned[48];
     char shrunk[48];
 
-private:
+  private:
     static void format(char (&out)[48], const ShapeCounts& c) {
         std::snprintf(out, sizeof out, "%i v %i e %i f", c.vertices, c.edges, c.faces);
     }
@@ -86,11 +86,11 @@ void ConvexViewerApp::createScene() {
             object->setPose(pose);
         }
         const StageTexts counts(model.stages);
-        consolePrint(ConsoleLevel::Info, "%s: welded %s, cleaned %s, shrunk %s: %s\n", path.c_str(), counts.welded,
-                     counts.cleaned, counts.shrunk, model.check.text.c_str());
+        consolePrint(ConsoleLevel::Info, "%s: welded %s, cleaned %s, shrunk %s: %s\n", path.c_str(),
+                     counts.welded, counts.cleaned, counts.shrunk, model.check.text.c_str());
         if (!model.check.closedConvex()) {
-            consolePrint(ConsoleLevel::Warning, "arx-demo: warning: %s: not a closed convex shape: %s\n", path.c_str(),
-                         model.check.text.c_str());
+            consolePrint(ConsoleLevel::Warning, "arx-demo: warning: %s: not a closed convex shape: %s\n",
+                         path.c_str(), model.check.text.c_str());
         }
         models.push_back(std::move(model));
     }
@@ -196,8 +196,8 @@ void ConvexViewerApp::present() {
         }
         const float* c = m.check.closedConvex() ? kGoodTextColour : kFaultTextColour;
         r.setColor(c[0], c[1], c[2]);
-        r.drawText(0, kInfoLineY[2], "%s%s", m.check.closedConvex() ? "" : "NOT CLOSED CONVEX: ",
-                   m.check.text.c_str());
+        r.drawText(0, kInfoLineY[2], "%s%s",
+                   m.check.closedConvex() ? "" : "NOT CLOSED CONVEX: ", m.check.text.c_str());
     }
     char status[kTextBufferSize];
     if (models.empty()) {
@@ -209,7 +209,8 @@ void ConvexViewerApp::present() {
                       fileNameOf(m.file).c_str(), shown + 1, static_cast<int>(models.size()),
                       b.welded.vertices, b.welded.edges, b.welded.faces, b.cleaned.vertices, b.cleaned.edges,
                       b.cleaned.faces, b.shrunk.vertices, b.shrunk.edges, b.shrunk.faces,
-                      m.check.closedConvex() ? "convex" : "NOT CONVEX", models.size() > 1 ? "n/p: model  " : "");
+                      m.check.closedConvex() ? "convex" : "NOT CONVEX",
+                      models.size() > 1 ? "n/p: model  " : "");
     }
     r.drawOverlay(status, showHelp ? kHelpLines : nullptr, showHelp ? kHelpLineCount : 0);
     ZQSimApp::present();

@@ -13,7 +13,7 @@
 #include "app/ZQSimApp.h"
 
 class ConvexViewerApp : public ZQSimApp {
-public:
+  public:
     /// The model shown without --model.
     static constexpr const char* kDefaultModel = "assets\\sphere.3ds";
     /// Lines of the help panel (the first is its heading).

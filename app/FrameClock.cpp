@@ -12,7 +12,9 @@ float clampFrameDtSeconds(float dt) {
     return dt;
 }
 
-float clampFrameDt(uint32_t elapsedMs) { return clampFrameDtSeconds(static_cast<float>(elapsedMs) * 0.001f); }
+float clampFrameDt(uint32_t elapsedMs) {
+    return clampFrameDtSeconds(static_cast<float>(elapsedMs) * 0.001f);
+}
 
 uint32_t MonotonicClock::nowMs() {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -18,15 +18,15 @@ float clampFrameDtSeconds(float dt);
 
 /// A millisecond clock; the frame loop reads it once per idle pass.
 class FrameClock {
-public:
+  public:
     virtual uint32_t nowMs() = 0;
 
-protected:
+  protected:
     ~FrameClock() = default;
 };
 
 /// std::chrono::steady_clock in wrapping milliseconds.
 class MonotonicClock final : public FrameClock {
-public:
+  public:
     uint32_t nowMs() override;
 };

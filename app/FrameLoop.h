@@ -12,7 +12,7 @@ class FrameClock;
 
 /// What one pass of the frame loop asks of the program.
 class FrameSteps {
-public:
+  public:
     virtual bool wantsQuit() = 0;
     /// Handles the window's pending messages (nothing without a window).
     virtual void pollEvents() = 0;
@@ -25,7 +25,7 @@ public:
     /// already slows it.
     virtual TimeScale timeScale() { return {}; }
 
-protected:
+  protected:
     ~FrameSteps() = default;
 };
 
@@ -37,7 +37,7 @@ struct FrameLoopSettings {
 };
 
 class FrameLoop {
-public:
+  public:
     /// stopFlag, when given, ends the loop after the current pass once it is non-zero (set
     /// by the SIGINT and SIGTERM handlers).
     FrameLoop(FrameSteps& steps, FrameClock& clock, const FrameLoopSettings& settings,
@@ -49,7 +49,7 @@ public:
 
     int framesRun = 0;  // passes that ran update
 
-private:
+  private:
     bool shouldStop();
 
     FrameSteps& steps;

@@ -8,7 +8,7 @@
 #include "app/ZQSimApp.h"
 
 class PhysicsDemoApp : public ZQSimApp {
-public:
+  public:
     /// Gravity of the demo scene (m/s^2, along -z).
     static constexpr float kGravity = 20.0f;
     /// Drive force at the start and after every reset (N).
@@ -77,7 +77,7 @@ public:
     Parts parts;                            // the scene's objects by what they are
     float fallLimitZ = -1e30f;              // kFallDepth below the terrain's lowest point (m)
 
-private:
+  private:
     /// The car's automatic drive, only while running.
     void drive(float dt);
     /// The first moving body below fallLimitZ, or null.

@@ -7,7 +7,7 @@
 #include "app/ZQSimApp.h"
 
 class PileApp : public ZQSimApp {
-public:
+  public:
     /// Mass of the ground (kg).
     static constexpr float kGroundMass = 1000.0f;
     /// Status line while paused / running.
@@ -25,7 +25,7 @@ public:
 
     int count;  // boxes
 
-private:
+  private:
     /// The ground: a flat triangle mesh with its top at z = 0, normals up.
     void addGround();
 };

@@ -20,7 +20,7 @@
 class ImGuiLayer;
 
 class SceneApp : public PhysicsDemoApp {
-public:
+  public:
     /// The folder of the scene list in the panel.
     static constexpr const char* kSceneFolder = "scenes";
 
@@ -47,11 +47,11 @@ public:
 
     std::string requestedScene;  // a scene file asked for by F5, a drop or the panel; empty none
 
-protected:
+  protected:
     /// The scene panel over the finished frame.
     void drawPanels() override;
 
-private:
+  private:
     /// The scene's joints as the engine's constraints between the bodies made, added to the world.
     void addJoints();
 

@@ -10,10 +10,11 @@
 
 template <typename T>
 class SceneArena {
-public:
+  public:
     explicit SceneArena(int capacity)
         : capacity(capacity),
-          storage(static_cast<T*>(::operator new(sizeof(T) * static_cast<size_t>(capacity), std::align_val_t(alignof(T))))) {}
+          storage(static_cast<T*>(
+              ::operator new(sizeof(T) * static_cast<size_t>(capacity), std::align_val_t(alignof(T))))) {}
     ~SceneArena() {
         while (count > 0) {
             storage[--count].~T();
@@ -35,7 +36,7 @@ public:
     }
     int size() const { return count; }
 
-private:
+  private:
     int capacity;   // elements
     T* storage;     // capacity elements, the first `count` built
     int count = 0;  // elements built

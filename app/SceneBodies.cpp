@@ -194,8 +194,8 @@ BodyDescription readBody(const SceneChecker& checker, const Json& value, const s
                          const MaterialTable& materials, const std::filesystem::path& folder) {
     const ObjectReader body(checker, value, path);
     body.allowKeys({"name", "shape", "mass", "density", "inertia", "position", "orientation",
-                    "linearVelocity", "angularVelocity", "force", "torque", "fixed", "gravity", "material", "friction",
-                    "restitution", "color"});
+                    "linearVelocity", "angularVelocity", "force", "torque", "fixed", "gravity", "material",
+                    "friction", "restitution", "color"});
     BodyDescription out;
     out.place = body.place();
     out.name = body.name("name");

@@ -42,22 +42,22 @@ inline bool isStaticShape(ShapeKind kind) {
 /// middle of its height, not its centroid).
 struct ShapeDescription {
     ShapeKind kind = ShapeKind::Box;
-    FilePlace place;                         // the shape object
-    VECTOR halfExtents{0.5f, 0.5f, 0.5f};    // box (m)
-    float radius = 0.5f;                     // sphere, cylinder, cone (m)
-    float height = 1.0f;                     // cylinder, cone (m)
-    int facets = 16;                         // sphere, cylinder, cone: facets around the z axis
-    std::vector<VECTOR> points;              // hull (m)
-    std::string file;                        // model, mesh: the path as written
-    std::string resolvedFile;                // model, mesh: the path to open (scene folder + file)
-    float scale = 1.0f;                      // model, mesh: factor on the file's coordinates
-    float sizeX = 0.0f;                      // plane: extent along x (m)
-    float sizeY = 0.0f;                      // plane: extent along y (m)
-    int rows = 0;                            // height field: rows of heights, along +y
-    int columns = 0;                         // height field: heights per row, along +x
-    std::vector<float> heights;              // height field: rows x columns, row 0 first (m)
-    float spacingX = 1.0f;                   // height field: distance of columns (m)
-    float spacingY = 1.0f;                   // height field: distance of rows (m)
+    FilePlace place;                       // the shape object
+    VECTOR halfExtents{0.5f, 0.5f, 0.5f};  // box (m)
+    float radius = 0.5f;                   // sphere, cylinder, cone (m)
+    float height = 1.0f;                   // cylinder, cone (m)
+    int facets = 16;                       // sphere, cylinder, cone: facets around the z axis
+    std::vector<VECTOR> points;            // hull (m)
+    std::string file;                      // model, mesh: the path as written
+    std::string resolvedFile;              // model, mesh: the path to open (scene folder + file)
+    float scale = 1.0f;                    // model, mesh: factor on the file's coordinates
+    float sizeX = 0.0f;                    // plane: extent along x (m)
+    float sizeY = 0.0f;                    // plane: extent along y (m)
+    int rows = 0;                          // height field: rows of heights, along +y
+    int columns = 0;                       // height field: heights per row, along +x
+    std::vector<float> heights;            // height field: rows x columns, row 0 first (m)
+    float spacingX = 1.0f;                 // height field: distance of columns (m)
+    float spacingY = 1.0f;                 // height field: distance of rows (m)
 };
 
 enum class InertiaKind {
@@ -67,25 +67,25 @@ enum class InertiaKind {
 };
 
 struct BodyDescription {
-    std::string name;                   // unique within the file
-    FilePlace place;                    // the body object
+    std::string name;  // unique within the file
+    FilePlace place;   // the body object
     ShapeDescription shape;
-    bool massGiven = false;             // mass given; else density
-    float mass = 1.0f;                  // kg (massGiven)
-    float density = 1000.0f;            // kg/m^3 (not massGiven)
+    bool massGiven = false;   // mass given; else density
+    float mass = 1.0f;        // kg (massGiven)
+    float density = 1000.0f;  // kg/m^3 (not massGiven)
     InertiaKind inertiaKind = InertiaKind::Computed;
-    float inertia[9] = {};              // Given: row-major 3 x 3, symmetric (kg m^2)
-    VECTOR position;                    // of the body's frame (m)
-    QUAT orientation;                   // unit
-    VECTOR linearVelocity;              // m/s
-    VECTOR angularVelocity;             // rad/s, world frame
-    VECTOR force;                       // constant, at the centre of mass, world frame (N)
-    VECTOR torque;                      // constant, world frame (N m)
-    bool fixed = false;                 // never moves (static shapes are always fixed)
-    bool gravity = true;                // gravity acts on it
-    float friction = 0.1f;              // coefficient (1), after the named material
-    float restitution = 0.6f;           // coefficient (1), after the named material
-    bool colorGiven = false;            // color given; else the shell picks one
+    float inertia[9] = {};                // Given: row-major 3 x 3, symmetric (kg m^2)
+    VECTOR position;                      // of the body's frame (m)
+    QUAT orientation;                     // unit
+    VECTOR linearVelocity;                // m/s
+    VECTOR angularVelocity;               // rad/s, world frame
+    VECTOR force;                         // constant, at the centre of mass, world frame (N)
+    VECTOR torque;                        // constant, world frame (N m)
+    bool fixed = false;                   // never moves (static shapes are always fixed)
+    bool gravity = true;                  // gravity acts on it
+    float friction = 0.1f;                // coefficient (1), after the named material
+    float restitution = 0.6f;             // coefficient (1), after the named material
+    bool colorGiven = false;              // color given; else the shell picks one
     float color[3] = {0.7f, 0.7f, 0.7f};  // RGB in [0, 1]
 };
 
@@ -101,13 +101,13 @@ enum class JointKind {
 /// in A's and axisB in B's. A body's frame is the one its shape is given in.
 struct JointDescription {
     JointKind kind = JointKind::Rope;
-    FilePlace place;          // the joint object
-    int bodyA = -1;           // index into bodies
+    FilePlace place;  // the joint object
+    int bodyA = -1;   // index into bodies
     int bodyB = -1;
-    VECTOR anchorA;           // rope, rod (m)
+    VECTOR anchorA;  // rope, rod (m)
     VECTOR anchorB;
-    VECTOR pivot;             // hinge, wheel (m)
-    VECTOR axisA{0, 0, 1};    // hinge, wheel: unit
+    VECTOR pivot;           // hinge, wheel (m)
+    VECTOR axisA{0, 0, 1};  // hinge, wheel: unit
     VECTOR axisB{0, 0, 1};
     float lowerLimit = -0.5f;  // hinge: turn of B relative to A about the axis (rad)
     float upperLimit = 0.5f;
@@ -124,19 +124,19 @@ struct WorldDescription {
     float timeStep = 0.0f;               // fixed step of the frame loop (s); 0: the shell's own
     bool solverGiven = false;            // solver given; else the command line's
     SolverMode solver = SolverMode::Cold;
-    int passes = 0;                      // solver pass limit; 0: the mode's own
-    float tolerance = kSceneSolverTolerance;  // a pass changing no impulse by more ends a step (N s)
-    bool gyroscopic = true;              // bodies integrate the gyroscopic term (see RigidBody)
+    int passes = 0;                                    // solver pass limit; 0: the mode's own
+    float tolerance = kSceneSolverTolerance;           // a pass changing no impulse by more ends a step (N s)
+    bool gyroscopic = true;                            // bodies integrate the gyroscopic term (see RigidBody)
     ContactModel contacts = ContactModel::physical();  // how contacts act (core/ContactModel.h)
     bool cameraGiven = false;
-    VECTOR eye{0.0f, -20.0f, 10.0f};     // camera (m)
-    VECTOR target;                       // the point the camera looks at and orbits (m)
+    VECTOR eye{0.0f, -20.0f, 10.0f};  // camera (m)
+    VECTOR target;                    // the point the camera looks at and orbits (m)
 };
 
 struct SceneDescription {
-    std::string file;                     // the scene file's path as given
-    std::string description;              // one line saying what the scene shows (may be empty)
+    std::string file;         // the scene file's path as given
+    std::string description;  // one line saying what the scene shows (may be empty)
     WorldDescription world;
-    std::vector<BodyDescription> bodies;  // in file order; at most one with a static shape
+    std::vector<BodyDescription> bodies;   // in file order; at most one with a static shape
     std::vector<JointDescription> joints;  // in file order
 };

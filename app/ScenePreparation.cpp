@@ -38,7 +38,9 @@ std::string bodyPath(int index) {
 
 /// The body's colour as a material of the registry, named after the body.
 Material* colorMaterial(ResourceRegistry& registry, const BodyDescription& body, int index, bool terrain) {
-    const float* rgb = body.colorGiven ? body.color : terrain ? kTerrainColor : kPalette[index % kPaletteSize];
+    const float* rgb = body.colorGiven ? body.color
+                       : terrain       ? kTerrainColor
+                                       : kPalette[index % kPaletteSize];
     auto m = std::make_unique<Material>();
     m->name = "scene body " + std::to_string(index) + " " + body.name;
     for (int k = 0; k < 3; ++k) {
@@ -175,7 +177,8 @@ std::string thinText(float width) {
         std::snprintf(text, sizeof text, "%.3g m across, thinner than twice the %.2f m skin",
                       static_cast<double>(width), static_cast<double>(kCollisionSkin));
     } else {
-        std::snprintf(text, sizeof text, "thinner than twice the %.2f m skin", static_cast<double>(kCollisionSkin));
+        std::snprintf(text, sizeof text, "thinner than twice the %.2f m skin",
+                      static_cast<double>(kCollisionSkin));
     }
     return text;
 }
@@ -209,8 +212,9 @@ bool prepareMovingBody(const SceneDescription& scene, int index, PreparedBody& o
     const bool hasVolume = massProperties(meshesOf(out.model), props);
     const bool needsVolume = !body.massGiven || body.inertiaKind == InertiaKind::Computed;
     if (!hasVolume && needsVolume) {
-        error = placed(scene, body.shape.place, path,
-                       "encloses no volume, so its mass or inertia cannot be computed (give mass and inertia)");
+        error =
+            placed(scene, body.shape.place, path,
+                   "encloses no volume, so its mass or inertia cannot be computed (give mass and inertia)");
         return false;
     }
     out.mass = body.massGiven ? body.mass : static_cast<float>(body.density * props.volume);
@@ -231,7 +235,8 @@ bool prepareMovingBody(const SceneDescription& scene, int index, PreparedBody& o
     }
     out.centroid = hasVolume ? props.centroid : VECTOR();
     const VECTOR c = out.centroid;
-    remapModel(out.model, [c](const VECTOR& p) { return p - c; }, [](const VECTOR& n) { return n; });
+    remapModel(
+        out.model, [c](const VECTOR& p) { return p - c; }, [](const VECTOR& n) { return n; });
 
     // The shrink takes the skin off every face: a shape thinner than two skins has no inside
     // left, and the build would report it as some other fault.
@@ -266,8 +271,9 @@ bool prepareMovingBody(const SceneDescription& scene, int index, PreparedBody& o
 void prepareTerrain(const BodyDescription& body, PreparedBody& out) {
     const QUAT q = body.orientation;
     const VECTOR at = body.position;
-    remapModel(out.model, [q, at](const VECTOR& p) { return at + rotate(q, p); },
-               [q](const VECTOR& n) { return rotate(q, n); });
+    remapModel(
+        out.model, [q, at](const VECTOR& p) { return at + rotate(q, p); },
+        [q](const VECTOR& n) { return rotate(q, n); });
     out.shape.buildFromMeshes(meshesOf(out.model), false);
     out.mass = body.massGiven ? body.mass : kSceneTerrainMass;
     out.inertia = diagonal(out.mass, out.mass, out.mass);
@@ -310,7 +316,8 @@ bool prepareScene(const SceneDescription& description, PreparedScene& out, std::
         std::string reason;
         if (!loadBodyModel(body.shape, prepared.model, out.registry, reason)) {
             const bool file = body.shape.kind == ShapeKind::Model || body.shape.kind == ShapeKind::Mesh;
-            error = placed(description, body.shape.place, bodyPath(index) + (file ? ".shape.file" : ".shape"), reason);
+            error = placed(description, body.shape.place, bodyPath(index) + (file ? ".shape.file" : ".shape"),
+                           reason);
             return false;
         }
         // Generated meshes have no material of their own; a colour given replaces a model's.

@@ -26,12 +26,12 @@
 inline constexpr float kSceneTerrainMass = 1000.0f;
 
 struct PreparedBody {
-    Model model;            // moving: body frame, centroid at the origin; terrain: world frame
-    Polyhedron shape;       // the collision shape, built (shrunk by the skin when moving)
-    float mass = 1.0f;      // kg
-    MATRIX inertia;         // body frame, about the centre of mass (kg m^2)
-    VECTOR centroid;        // the centre of mass in the file's body frame (m)
-    TRANSFORM spawn;        // start pose of the centre of mass (identity for the terrain)
+    Model model;        // moving: body frame, centroid at the origin; terrain: world frame
+    Polyhedron shape;   // the collision shape, built (shrunk by the skin when moving)
+    float mass = 1.0f;  // kg
+    MATRIX inertia;     // body frame, about the centre of mass (kg m^2)
+    VECTOR centroid;    // the centre of mass in the file's body frame (m)
+    TRANSFORM spawn;    // start pose of the centre of mass (identity for the terrain)
 };
 
 struct PreparedScene {

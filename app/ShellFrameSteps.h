@@ -15,7 +15,7 @@ class Window;
 class ZQSimApp;
 
 class ShellFrameSteps final : public FrameSteps {
-public:
+  public:
     /// keys are typed at their passes (in the order given within a pass); trace, when given
     /// and open, receives every pass. Both must outlive the steps.
     explicit ShellFrameSteps(ZQSimApp& app, const std::vector<ScriptedKey>& keys = {},
@@ -34,11 +34,11 @@ public:
     /// The application's slow motion (keys [ and ]).
     TimeScale timeScale() override;
 
-    double drawMs = 0.0;  // total time in draw and present (ms)
-    int passesRun = 0;    // passes that ran update, counted like the frame loop's framesRun
+    double drawMs = 0.0;                  // total time in draw and present (ms)
+    int passesRun = 0;                    // passes that ran update, counted like the frame loop's framesRun
     std::function<void()> betweenPasses;  // called before each pass's events; may call setApp
 
-private:
+  private:
     ZQSimApp* app;
     std::vector<ScriptedKey> keys;
     StateTrace* trace;

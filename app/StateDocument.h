@@ -1,7 +1,7 @@
 // The state document written at exit (--state): the run's counters, every body's committed
 // state in creation order, the mean cost of each phase of the world step per frame, the
-// solver's mode and mean passes, the scene file run, and a hash of the committed state, as one JSON object with its
-// keys in a fixed order.
+// solver's mode and mean passes, the scene file run, and a hash of the committed state, as one JSON object
+// with its keys in a fixed order.
 #pragma once
 
 #include <cstdint>

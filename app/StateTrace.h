@@ -10,7 +10,7 @@
 class World;
 
 class StateTrace {
-public:
+  public:
     /// The first line of the file.
     static constexpr const char* kHeader = "pass,frame,body,x,y,z,qx,qy,qz,qw,vx,vy,vz,wx,wy,wz\n";
 
@@ -27,7 +27,7 @@ public:
     /// Flushes and closes the file. False, with the reason, when any part could not be written.
     bool close(std::string& reason);
 
-private:
+  private:
     /// Writes text; remembers the first failure.
     void put(const std::string& text);
 

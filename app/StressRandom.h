@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class StressRandom {
-public:
+  public:
     /// Largest value of next().
     static constexpr int kMax = 32767;
 
@@ -17,6 +17,6 @@ public:
         return static_cast<int>((state >> 16) & static_cast<uint32_t>(kMax));
     }
 
-private:
+  private:
     uint32_t state;  // the generator's last value
 };

@@ -43,7 +43,7 @@ class Window;
 class WorldObject;
 
 class ZQSimApp : public Application {
-public:
+  public:
     /// Vertical field of view of the projection (degrees).
     static constexpr float kFieldOfView = 45.0f;
     /// Near clipping distance (m).
@@ -158,16 +158,16 @@ public:
     bool quitRequested = false;          // Esc or the window's close request
     int lastMouseX = 0;                  // the Window's pointer at the previous input pass (px)
     int lastMouseY = 0;
-    int lastWheel = 0;                   // wheel sum at the previous input pass
-    bool lastLeftButton = false;         // button states at the previous input pass
+    int lastWheel = 0;            // wheel sum at the previous input pass
+    bool lastLeftButton = false;  // button states at the previous input pass
     bool lastRightButton = false;
-    int lastLeftPresses = 0;             // the Window's count of left presses at the previous pass
-    int pressX = 0;                      // pointer when the left button went down (px)
+    int lastLeftPresses = 0;  // the Window's count of left presses at the previous pass
+    int pressX = 0;           // pointer when the left button went down (px)
     int pressY = 0;
-    bool reAimCamera = true;             // re-aim the camera at focusPoint at the next input pass
-    bool grabGesture = false;            // the left button went down with Ctrl: no click select
-    VECTOR grabPlanePoint;               // the drag plane: through the grab point,
-    VECTOR grabPlaneNormal;              //   facing the camera when the grab began
+    bool reAimCamera = true;   // re-aim the camera at focusPoint at the next input pass
+    bool grabGesture = false;  // the left button went down with Ctrl: no click select
+    VECTOR grabPlanePoint;     // the drag plane: through the grab point,
+    VECTOR grabPlaneNormal;    //   facing the camera when the grab began
     // Load transform of every model, column-major 4 x 4 (identity until a scene sets it).
     float importMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     ResourceRegistry registry;           // materials and textures shared by the model imports
@@ -179,15 +179,15 @@ public:
     VECTOR homeEye;                      // the eye and the focus when the display opened,
     VECTOR homeFocus;                    //   restored by the Home key
     PhysicsWorld physics;                // bodies, constraints, gravity, managers, objects, terrain
-    int frame = 0;                       // updates that committed the world (single steps too) since the last reset
-    double simulatedSeconds = 0.0;       // time committed by the world since the last reset (s)
-    FrameStats frameStats;               // frame rate and step time for the figures on screen
-    GraphPanel graphs;                   // the committed steps' figures, recorded while showGraphs
-    bool headless;                       // no window and no GL calls
-    std::string sceneError;              // set by createScene when the scene cannot be built (one
-                                         //   line naming the file and why): no window opens
+    int frame = 0;  // updates that committed the world (single steps too) since the last reset
+    double simulatedSeconds = 0.0;  // time committed by the world since the last reset (s)
+    FrameStats frameStats;          // frame rate and step time for the figures on screen
+    GraphPanel graphs;              // the committed steps' figures, recorded while showGraphs
+    bool headless;                  // no window and no GL calls
+    std::string sceneError;         // set by createScene when the scene cannot be built (one
+                                    //   line naming the file and why): no window opens
 
-protected:
+  protected:
     /// Room for the line of figures (bytes).
     static constexpr int kFiguresLineSize = 96;
     /// The frame rate, the world step's time per frame and the simulated time in the top-right
@@ -212,7 +212,7 @@ protected:
         return c.get();
     }
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
 
     /// The last committed step as the graphs plot it: its figures and the world it left.
@@ -227,6 +227,6 @@ private:
     SceneArena<WorldObject> objectStore;  // every object of the scene, in creation order
     SceneArena<RigidBody> bodyStore;      // every body, in creation order
     std::vector<std::shared_ptr<Constraint>> sceneConstraints;  // the scene's own constraints
-    GrabConstraint grab;                  // the user's hand, in the world while a grab lasts
-    RigidBody* grabbed = nullptr;         // the body grab pulls; null when none
+    GrabConstraint grab;           // the user's hand, in the world while a grab lasts
+    RigidBody* grabbed = nullptr;  // the body grab pulls; null when none
 };

@@ -12,12 +12,12 @@
 #include <memory>
 #include <system_error>
 
-#include "app/OutputFiles.h"
 #include "app/CollisionStressTestApp.h"
 #include "app/CommandLine.h"
 #include "app/ConvexViewerApp.h"
 #include "app/FrameClock.h"
 #include "app/FrameLoop.h"
+#include "app/OutputFiles.h"
 #include "app/PhysicsDemoApp.h"
 #include "app/PileApp.h"
 #include "app/SceneApp.h"

@@ -19,8 +19,12 @@ constexpr int kSolverIterations = kMaxSolverPasses;
 
 // Bullet multiplies the two bodies' coefficients unless told otherwise; force ours on
 // every contact, as our collision managers do.
-btScalar forcedFriction(const btCollisionObject*, const btCollisionObject*) { return kFriction; }
-btScalar forcedRestitution(const btCollisionObject*, const btCollisionObject*) { return kRestitution; }
+btScalar forcedFriction(const btCollisionObject*, const btCollisionObject*) {
+    return kFriction;
+}
+btScalar forcedRestitution(const btCollisionObject*, const btCollisionObject*) {
+    return kRestitution;
+}
 
 }  // namespace
 
@@ -85,7 +89,9 @@ BulletPile::~BulletPile() {
     impl->world.removeRigidBody(impl->ground.get());
 }
 
-void BulletPile::step() { impl->world.stepSimulation(kBenchDt, 0, kBenchDt); }
+void BulletPile::step() {
+    impl->world.stepSimulation(kBenchDt, 0, kBenchDt);
+}
 
 float BulletPile::maxSpeed() const {
     float best = 0.0f;

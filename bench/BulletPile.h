@@ -5,7 +5,7 @@
 #include <memory>
 
 class BulletPile {
-public:
+  public:
     explicit BulletPile(int boxCount);
     ~BulletPile();
     BulletPile(const BulletPile&) = delete;
@@ -18,7 +18,7 @@ public:
     /// Lowest box centre height (m).
     float minHeight() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl;
 };

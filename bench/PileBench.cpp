@@ -34,8 +34,8 @@ constexpr float kSunkHeight = 0.9f;
 
 /// Costs and end state of one run of one engine.
 struct PileRun {
-    double totalMs = 0.0;    // all steps
-    double solveMs = 0.0;    // all steps, our world step's phases (PhysicsWorld's timers)
+    double totalMs = 0.0;  // all steps
+    double solveMs = 0.0;  // all steps, our world step's phases (PhysicsWorld's timers)
     double broadMs = 0.0;
     double narrowMs = 0.0;
     double commitMs = 0.0;
@@ -145,8 +145,12 @@ void runPile(benchmark::State& state, SolverMode mode) {
     state.counters["bullet_min_z"] = peer.minHeight;
 #endif
 }
-void BM_Pile(benchmark::State& state) { runPile(state, SolverMode::Cold); }
-void BM_PileWarm(benchmark::State& state) { runPile(state, SolverMode::Warm); }
+void BM_Pile(benchmark::State& state) {
+    runPile(state, SolverMode::Cold);
+}
+void BM_PileWarm(benchmark::State& state) {
+    runPile(state, SolverMode::Warm);
+}
 
 /// The pile sizes and timing both solver modes run with.
 void pileCases(benchmark::internal::Benchmark* b) {

@@ -18,9 +18,9 @@ namespace {
 constexpr const char* kTerrain = "assets\\terrain.3ds";
 /// Every moving model of the scenes.
 constexpr const char* kMovingModels[] = {
-    "assets\\wheel.3ds",   "assets\\car.3ds",     "assets\\box.3ds",      "assets\\domino.3ds",
-    "assets\\sphere.3ds",  "assets\\wedge.3ds",   "assets\\plank.3ds",    "assets\\cone3.3ds",
-    "assets\\segment.3ds", "assets\\cylinder.3ds", "assets\\top.3ds",     "assets\\test1.3ds",
+    "assets\\wheel.3ds",   "assets\\car.3ds",      "assets\\box.3ds",   "assets\\domino.3ds",
+    "assets\\sphere.3ds",  "assets\\wedge.3ds",    "assets\\plank.3ds", "assets\\cone3.3ds",
+    "assets\\segment.3ds", "assets\\cylinder.3ds", "assets\\top.3ds",   "assets\\test1.3ds",
 };
 /// Start-ups timed.
 constexpr int kStartups = 20;

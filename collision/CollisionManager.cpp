@@ -1,6 +1,5 @@
 #include "collision/CollisionManager.h"
 
-
 #include "collision/CollisionPair.h"
 #include "collision/CollisionPools.h"
 #include "collision/ConvexPolyhedronColTester.h"
@@ -142,15 +141,16 @@ void CollisionManager::updateAll(World& world, float dt, bool paused) {
     }
 }
 
-bool CollisionManager::addContact(World& world, CollisionPair& pair, const VECTOR& pointA, const VECTOR& normalA,
-                                  const VECTOR& pointB, const VECTOR& normalB) {
+bool CollisionManager::addContact(World& world, CollisionPair& pair, const VECTOR& pointA,
+                                  const VECTOR& normalA, const VECTOR& pointB, const VECTOR& normalB) {
     // A contact that matches an existing one adds nothing. Whether one matches does not depend
     // on the order the slots are tried in, and a pair offers much the same point frame after
     // frame: the slot of its last offer is tried first, and mostly ends the search there.
     const int last = pair.lastSlot;
     const ContactConstraint* lastContact = pair.contacts[last];
-    const float lastScore =
-        lastContact != nullptr ? lastContact->matchDistance(pointA, normalA, pointB, normalB) : kEmptySlotScore;
+    const float lastScore = lastContact != nullptr
+                                ? lastContact->matchDistance(pointA, normalA, pointB, normalB)
+                                : kEmptySlotScore;
     if (lastScore == 0.0f) {
         return false;
     }

@@ -17,7 +17,7 @@ class WorldObject;
 struct CollisionPair;
 
 class CollisionManager {
-public:
+  public:
     /// Constraints one new contact adds to the world (a contact and two frictions).
     static constexpr int kConstraintsPerContact = 3;
 
@@ -67,11 +67,11 @@ public:
     /// manager sharing the pools).
     void reclaimConstraints();
 
-    int pairCount = 0;              // pairs processed by the last updateAll
-    CollisionPair* pairs = nullptr;  // the manager's pairs; new ones at the front
+    int pairCount = 0;                   // pairs processed by the last updateAll
+    CollisionPair* pairs = nullptr;      // the manager's pairs; new ones at the front
     CollisionPair* touchHint = nullptr;  // the pair last touched, where findPair starts; prunePairs clears it
 
-protected:
+  protected:
     ~CollisionManager() = default;
 
     CollisionPools& pools;  // shared element pools, outlive the manager

@@ -17,7 +17,7 @@ class StaticColTester;
 struct CollisionPair;
 
 class CollisionPools {
-public:
+  public:
     /// Contact constraints available to all pairs (elements).
     static constexpr int kContactCapacity = 12288;
     /// Convex testers, one per moving pair (elements).

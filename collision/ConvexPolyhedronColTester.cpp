@@ -264,7 +264,8 @@ ConvexPolyhedronColTester::Result ConvexPolyhedronColTester::vertexFace(TesterSi
             continue;
         }
         const VECTOR nj = toWorldDirection(shape.pose(), face.normal);
-        const VECTOR qj = toWorld(shape.pose(), shape.vertices[shape.edges[face.edgeIndices[0]].from].position);
+        const VECTOR qj =
+            toWorld(shape.pose(), shape.vertices[shape.edges[face.edgeIndices[0]].from].position);
         const float h = dot(nj, p) - dot(nj, qj);
         if (h > bestHeight) {
             bestHeight = h;

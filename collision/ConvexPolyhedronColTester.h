@@ -23,7 +23,7 @@ class DebugDraw;
 class Polyhedron;
 
 class ConvexPolyhedronColTester {
-public:
+  public:
     /// Outcome of a search and of each case.
     enum Result : int {
         Done = 0,         // closest features found
@@ -80,7 +80,7 @@ public:
     ConvexPolyhedronColTester* poolNext = nullptr;  // by the pool
     ConvexPolyhedronColTester* poolPrev = nullptr;  // by the pool
 
-private:
+  private:
     /// One step: the case for the pair of feature types.
     Result step();
 };

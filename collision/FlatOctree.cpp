@@ -55,8 +55,8 @@ FlatOctree::Span FlatOctree::Span::of(const VECTOR& lower, const VECTOR& upper) 
     return {(lower + upper) * 0.5f, upper - lower};
 }
 
-void FlatOctree::query(const OctreeNode* start, const VECTOR& qmin, const VECTOR& qmax, std::vector<int>& faces,
-                       std::vector<int>& edges) {
+void FlatOctree::query(const OctreeNode* start, const VECTOR& qmin, const VECTOR& qmax,
+                       std::vector<int>& faces, std::vector<int>& edges) {
     if (++queryStamp == 0) {
         std::fill(faceMark.begin(), faceMark.end(), 0u);
         std::fill(edgeMark.begin(), edgeMark.end(), 0u);

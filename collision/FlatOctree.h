@@ -48,10 +48,10 @@ class FlatOctree {
     };
     /// A node in walk order.
     struct Node {
-        Span cell;           // the node's cell
-        int end = 0;         // one past the last position of the subtree
-        int firstFace = 0;   // the node's face entries: [firstFace, next node's firstFace)
-        int firstEdge = 0;   // likewise for edges
+        Span cell;          // the node's cell
+        int end = 0;        // one past the last position of the subtree
+        int firstFace = 0;  // the node's face entries: [firstFace, next node's firstFace)
+        int firstEdge = 0;  // likewise for edges
     };
     /// One listed face or edge, its box beside its index so that a test reads one record.
     struct Entry {
@@ -87,8 +87,8 @@ class FlatOctree {
     void keepFirst(std::vector<int>& list, size_t from, std::vector<uint32_t>& mark) const;
 
     bool copied = false;
-    const Polyhedron* shape = nullptr;                     // the tree's shape
-    std::vector<Node> nodes;                               // walk order, with one closing node
+    const Polyhedron* shape = nullptr;                      // the tree's shape
+    std::vector<Node> nodes;                                // walk order, with one closing node
     std::unordered_map<const OctreeNode*, int> positionOf;  // walk position of each node
     Entries faceEntries;
     Entries edgeEntries;

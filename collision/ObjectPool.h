@@ -17,7 +17,7 @@
 
 template <typename T>
 class ObjectPool {
-public:
+  public:
     /// A pool of at most `capacity` elements; none is built yet.
     explicit ObjectPool(int capacity) : capacity(capacity > 0 ? capacity : 0) {}
     ObjectPool(const ObjectPool&) = delete;
@@ -102,7 +102,7 @@ public:
         return blocks[k][static_cast<size_t>(i)];
     }
 
-private:
+  private:
     /// Elements of the first block; each later one is as large as all before it.
     static constexpr int kFirstBlock = 32;
     /// Blocks at most: doubling from kFirstBlock, more than any int capacity needs.
@@ -127,12 +127,12 @@ private:
         freeHead = block;
     }
 
-    int capacity;                          // elements at most, fixed at construction
+    int capacity;                             // elements at most, fixed at construction
     std::unique_ptr<T[]> blocks[kMaxBlocks];  // the elements built, block by block
-    int blockSize[kMaxBlocks] = {};        // elements of each block
-    int blockCount = 0;                    // blocks built
-    int builtCount = 0;                    // elements in them
-    T* freeHead = nullptr;                 // first free element, null when none is built and free
-    T* usedHead = nullptr;                 // first element in use, null when none
-    int usedCount = 0;                     // elements in the in-use list
+    int blockSize[kMaxBlocks] = {};           // elements of each block
+    int blockCount = 0;                       // blocks built
+    int builtCount = 0;                       // elements in them
+    T* freeHead = nullptr;                    // first free element, null when none is built and free
+    T* usedHead = nullptr;                    // first element in use, null when none
+    int usedCount = 0;                        // elements in the in-use list
 };

@@ -4,7 +4,8 @@
 #include "core/Solver.h"
 #include "geometry/WorldObject.h"
 
-PhysicsWorld::PhysicsWorld(CollisionPools& pools) : pools(pools), movingManager(pools), staticManager(pools) {}
+PhysicsWorld::PhysicsWorld(CollisionPools& pools)
+    : pools(pools), movingManager(pools), staticManager(pools) {}
 
 void PhysicsWorld::setStaticObject(WorldObject* object) {
     object->id = objectsNumbered++;

@@ -31,7 +31,7 @@ struct StepFigures {
 };
 
 class PhysicsWorld {
-public:
+  public:
     /// The pools must outlive the world and serve no other world at the same time.
     explicit PhysicsWorld(CollisionPools& pools);
     PhysicsWorld(const PhysicsWorld&) = delete;
@@ -57,19 +57,19 @@ public:
     /// Zeroes the phase timings, the pass total and the step count.
     void resetTimings();
 
-    World world;                                // bodies, constraints and gravity
-    CollisionPools& pools;                      // shared element pools
-    SolverSettings solver;                      // the solver's mode and pass limit, every step
-    PolyhedronCollisionManager movingManager;   // pairs of moving objects
-    StaticCollisionManager staticManager;       // pairs of a moving object with the terrain
-    std::vector<WorldObject*> objects;          // moving objects, in the order added
-    int objectsNumbered = 0;                    // objects given an id, static and moving
-    WorldObject* staticObject = nullptr;        // the terrain, or none
-    double solveMs = 0.0;                       // total time in the solver (ms)
-    double broadPhaseMs = 0.0;                  // total time in both broad phases and prunes (ms)
-    double narrowPhaseMs = 0.0;                 // total time in both managers' updateAll (ms)
-    double commitMs = 0.0;                      // total time in commit, removal and reclaim (ms)
-    long long solverPasses = 0;                 // total passes the solver ran
-    int timedSteps = 0;                         // steps measured since resetTimings
-    StepFigures lastStep;                       // the figures of the last step alone
+    World world;                               // bodies, constraints and gravity
+    CollisionPools& pools;                     // shared element pools
+    SolverSettings solver;                     // the solver's mode and pass limit, every step
+    PolyhedronCollisionManager movingManager;  // pairs of moving objects
+    StaticCollisionManager staticManager;      // pairs of a moving object with the terrain
+    std::vector<WorldObject*> objects;         // moving objects, in the order added
+    int objectsNumbered = 0;                   // objects given an id, static and moving
+    WorldObject* staticObject = nullptr;       // the terrain, or none
+    double solveMs = 0.0;                      // total time in the solver (ms)
+    double broadPhaseMs = 0.0;                 // total time in both broad phases and prunes (ms)
+    double narrowPhaseMs = 0.0;                // total time in both managers' updateAll (ms)
+    double commitMs = 0.0;                     // total time in commit, removal and reclaim (ms)
+    long long solverPasses = 0;                // total passes the solver ran
+    int timedSteps = 0;                        // steps measured since resetTimings
+    StepFigures lastStep;                      // the figures of the last step alone
 };

@@ -12,7 +12,7 @@
 #include "collision/SweepBroadPhase.h"
 
 class PolyhedronCollisionManager final : public CollisionManager {
-public:
+  public:
     /// Closest-feature steps per pair and frame (steps).
     static constexpr int kMaxSearchSteps = 20;
     /// Factor on the predicted velocities of a penetrating pair (1).

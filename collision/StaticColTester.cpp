@@ -19,7 +19,9 @@ void StaticColTester::setShapes(const Polyhedron* staticShape, const Polyhedron*
 
 namespace {
 
-bool sameBits(const VECTOR& a, const VECTOR& b) { return std::memcmp(&a, &b, sizeof(VECTOR)) == 0; }
+bool sameBits(const VECTOR& a, const VECTOR& b) {
+    return std::memcmp(&a, &b, sizeof(VECTOR)) == 0;
+}
 
 }  // namespace
 

@@ -37,7 +37,7 @@ struct StaticScratch {
 };
 
 class StaticColTester final {
-public:
+  public:
     void setShapes(const Polyhedron* staticShape, const Polyhedron* movingShape);
     /// Tests the moving shape (at its pose) against the terrain faces and edges near the box
     /// (world frame). True when a vertex lies below a face inside it; the outputs then hold
@@ -47,34 +47,34 @@ public:
     bool test(const VECTOR& boxMin, const VECTOR& boxMax, int& vertexTests, VECTOR& pointA, VECTOR& normalA,
               VECTOR& pointB, VECTOR& normalB);
 
-    OctreeNode* node = nullptr;                 // where this pair's queries start, kept between frames
-    TerrainFaces* terrainFaces = nullptr;       // the static shape's faces in the world, when kept
-    FlatOctree* flatOctree = nullptr;           // node's tree over flat arrays, for the queries
-    const Polyhedron* staticShape = nullptr;    // the terrain's shape
-    const Polyhedron* movingShape = nullptr;    // the moving object's shape
-    StaticScratch* scratch = nullptr;           // buffers shared with the manager's other testers; null: own
-    std::span<const int> faceList;              // terrain faces near the box, last test;
-                                                // in the scratch: valid until the next test sharing it
-    std::span<const int> edgeList;              // terrain edges near the box, last test; likewise
-    StaticColTester* poolNext = nullptr;        // by the pool
-    StaticColTester* poolPrev = nullptr;        // by the pool
+    OctreeNode* node = nullptr;               // where this pair's queries start, kept between frames
+    TerrainFaces* terrainFaces = nullptr;     // the static shape's faces in the world, when kept
+    FlatOctree* flatOctree = nullptr;         // node's tree over flat arrays, for the queries
+    const Polyhedron* staticShape = nullptr;  // the terrain's shape
+    const Polyhedron* movingShape = nullptr;  // the moving object's shape
+    StaticScratch* scratch = nullptr;         // buffers shared with the manager's other testers; null: own
+    std::span<const int> faceList;            // terrain faces near the box, last test;
+                                              // in the scratch: valid until the next test sharing it
+    std::span<const int> edgeList;            // terrain edges near the box, last test; likewise
+    StaticColTester* poolNext = nullptr;      // by the pool
+    StaticColTester* poolPrev = nullptr;      // by the pool
 
-private:
+  private:
     /// State of one test call shared by its vertex and edge tests.
     struct Probe {
         explicit Probe(const TRANSFORM& movingPose) : moving(movingPose) {}
 
-        PoseMapping moving;    // the moving shape's pose (toWorld) and its inverse (toLocal)
+        PoseMapping moving;               // the moving shape's pose (toWorld) and its inverse (toLocal)
         std::span<const VECTOR> corners;  // corners of the face under test, world
-        VECTOR d;              // into the face, moving frame
-        VECTOR q;              // the face's first corner, moving frame
-        VECTOR n;              // the face's unit normal, world
-        float best = 0.0f;     // deepest penetration found (m)
-        int vertexTests = 0;   // vertex tests run by this call
-        VECTOR pointA;         // deepest contact so far: on the terrain, world
-        VECTOR normalA;        // terrain's outward normal
-        VECTOR pointB;         // on the moving shape, world
-        VECTOR normalB;        // -normalA
+        VECTOR d;                         // into the face, moving frame
+        VECTOR q;                         // the face's first corner, moving frame
+        VECTOR n;                         // the face's unit normal, world
+        float best = 0.0f;                // deepest penetration found (m)
+        int vertexTests = 0;              // vertex tests run by this call
+        VECTOR pointA;                    // deepest contact so far: on the terrain, world
+        VECTOR normalA;                   // terrain's outward normal
+        VECTOR pointB;                    // on the moving shape, world
+        VECTOR normalB;                   // -normalA
     };
 
     /// -1: v is above the face plane or shallower than the best; 0: deep enough but its

@@ -84,7 +84,9 @@ void StaticCollisionManager::broadPhase(std::span<WorldObject* const> objects) {
     }
 }
 
-void StaticCollisionManager::octreeKey(int ch) { navigator.key(ch); }
+void StaticCollisionManager::octreeKey(int ch) {
+    navigator.key(ch);
+}
 
 bool StaticCollisionManager::onNewPair(CollisionPair& pair, WorldObject* objectA, WorldObject* objectB) {
     StaticColTester* tester = pools.staticTesters.acquire();
@@ -110,7 +112,8 @@ void StaticCollisionManager::updatePair(CollisionPair& pair, World& world, float
     VECTOR pointB;
     VECTOR normalB;
     const WorldObject* moving = pair.objectB;
-    if (pair.staticTester->test(moving->aabbMin, moving->aabbMax, vertexTests, pointA, normalA, pointB, normalB)) {
+    if (pair.staticTester->test(moving->aabbMin, moving->aabbMax, vertexTests, pointA, normalA, pointB,
+                                normalB)) {
         addContact(world, pair, pointA, normalA, pointB, normalB);
         pair.updateFrictionShares();
     }

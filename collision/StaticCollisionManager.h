@@ -17,7 +17,7 @@
 class OctreeNode;
 
 class StaticCollisionManager final : public CollisionManager {
-public:
+  public:
     /// Terrain edges whose two faces' normals differ by more than this angle are tested
     /// against the moving shapes; flatter edges never are (rad).
     static constexpr float kEdgeAngle = 0.5f;
@@ -46,11 +46,11 @@ public:
     bool onNewPair(CollisionPair& pair, WorldObject* objectA, WorldObject* objectB) override;
     void updatePair(CollisionPair& pair, World& world, float dt, bool paused) override;
 
-    WorldObject* staticObject = nullptr;      // the terrain, null until setStaticObject
-    int vertexTests = 0;                      // vertex tests since the last broadPhase
-    std::unique_ptr<OctreeNode> octreeRoot;   // created empty, built by setStaticObject
-    OctreeNavigator navigator;                // shown node and display flag of the octree view
-    TerrainFaces terrainFaces;                // the terrain's faces in the world, for every tester
-    FlatOctree flatOctree;                    // the octree over flat arrays, for every tester's query
-    StaticScratch scratch;                    // the lists and buffers every tester fills
+    WorldObject* staticObject = nullptr;     // the terrain, null until setStaticObject
+    int vertexTests = 0;                     // vertex tests since the last broadPhase
+    std::unique_ptr<OctreeNode> octreeRoot;  // created empty, built by setStaticObject
+    OctreeNavigator navigator;               // shown node and display flag of the octree view
+    TerrainFaces terrainFaces;               // the terrain's faces in the world, for every tester
+    FlatOctree flatOctree;                   // the octree over flat arrays, for every tester's query
+    StaticScratch scratch;                   // the lists and buffers every tester fills
 };

@@ -36,7 +36,9 @@ constexpr int kLaneCount = 8;
     std::memcpy(&r, p, sizeof r);
     return r;
 }
-[[gnu::always_inline]] inline Lanes splat(float v) { return Lanes{v, v, v, v, v, v, v, v}; }
+[[gnu::always_inline]] inline Lanes splat(float v) {
+    return Lanes{v, v, v, v, v, v, v, v};
+}
 /// The lanes where a comparison holds: bit l for lane l.
 [[gnu::always_inline]] inline uint32_t laneBits(const LaneMask& m) {
 #if defined(__AVX__)
@@ -54,10 +56,18 @@ constexpr int kLaneCount = 8;
 /// equal keys the maxima sort first, so an interval closes before one that starts where it
 /// ends opens.
 constexpr uint32_t kMinimum = 1u << 16;
-uint32_t minimumOf(int o) { return kMinimum | static_cast<uint32_t>(o); }
-uint32_t maximumOf(int o) { return static_cast<uint32_t>(o); }
-int objectOf(uint64_t endpoint) { return static_cast<int>(static_cast<uint32_t>(endpoint) & (kMinimum - 1)); }
-bool isMinimum(uint64_t endpoint) { return (static_cast<uint32_t>(endpoint) & kMinimum) != 0; }
+uint32_t minimumOf(int o) {
+    return kMinimum | static_cast<uint32_t>(o);
+}
+uint32_t maximumOf(int o) {
+    return static_cast<uint32_t>(o);
+}
+int objectOf(uint64_t endpoint) {
+    return static_cast<int>(static_cast<uint32_t>(endpoint) & (kMinimum - 1));
+}
+bool isMinimum(uint64_t endpoint) {
+    return (static_cast<uint32_t>(endpoint) & kMinimum) != 0;
+}
 
 /// Whether the box of o has a volume: of some width on every axis (false for not a number).
 bool hasVolume(const WorldObject* o) {
@@ -72,7 +82,8 @@ bool reportsBefore(const WorldObject* o, int listO, const WorldObject* a, int li
 }  // namespace
 
 SweepBroadPhase::SweepBroadPhase(int objectLimit, int pairLimit)
-    : objectLimit(std::clamp(objectLimit, 0, kMaxObjects)), pairLimit(std::clamp(pairLimit, 0, kPairCapacity)) {}
+    : objectLimit(std::clamp(objectLimit, 0, kMaxObjects)),
+      pairLimit(std::clamp(pairLimit, 0, kPairCapacity)) {}
 
 uint32_t SweepBroadPhase::sortableKey(float f) {
     uint32_t bits = std::bit_cast<uint32_t>(f);

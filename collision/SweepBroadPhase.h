@@ -19,7 +19,7 @@
 class WorldObject;
 
 class SweepBroadPhase {
-public:
+  public:
     /// Objects that take part in one sweep; later objects in the list are left out (objects).
     static constexpr int kMaxObjects = 256;
     /// Pairs reported per frame (pairs).
@@ -65,7 +65,7 @@ public:
     /// others only the sign bit set.
     static uint32_t sortableKey(float f);
 
-private:
+  private:
     /// Bits of one word of a row of pairBits.
     static constexpr int kWordBits = 64;
     /// Words of one row of pairBits: a bit for every object.
@@ -88,29 +88,29 @@ private:
     /// The maximum of o in a sweep: the last open interval takes o's place in open.
     void closeInterval(int o);
 
-    int objectLimit;                     // objects taken into a sweep
-    int pairLimit;                       // pairs reported per frame
-    WorldObject* swept[kMaxObjects];     // the objects taking part this frame, by id
+    int objectLimit;                  // objects taken into a sweep
+    int pairLimit;                    // pairs reported per frame
+    WorldObject* swept[kMaxObjects];  // the objects taking part this frame, by id
     int sweptCount = 0;
-    int endpointCount = 0;               // 2 * sweptCount
+    int endpointCount = 0;  // 2 * sweptCount
     /// Moves the insertion sort may take before the radix sort starts over, about the radix
     /// sort's cost (moves per endpoint).
     static constexpr int kMaxMovesPerEndpoint = 8;
     uint32_t endpointKey[kMaxEndpoints];  // sortableKey of each endpoint's x, by endpoint number
     // The key beside the number, so that the sort compares without looking anything up.
-    uint64_t sorted[kMaxEndpoints];       // endpoints in order: (key << 32) | number
-    int sortedCount = 0;                  // endpoints in `sorted`, 0 before the first sort
+    uint64_t sorted[kMaxEndpoints];  // endpoints in order: (key << 32) | number
+    int sortedCount = 0;             // endpoints in `sorted`, 0 before the first sort
 
     // The open intervals, and beside each what the sweep compares, in lanes (sweepPairs
     // reads whole groups of eight, the lanes past the open ones masked).
     static_assert(kMaxObjects % 8 == 0, "the lanes of a group lie within the arrays");
-    int open[kMaxObjects];                // intervals open in the current sweep (indices into swept)
-    float openMinY[kMaxObjects] = {};     // their boxes on y and z
+    int open[kMaxObjects];             // intervals open in the current sweep (indices into swept)
+    float openMinY[kMaxObjects] = {};  // their boxes on y and z
     float openMaxY[kMaxObjects] = {};
     float openMinZ[kMaxObjects] = {};
     float openMaxZ[kMaxObjects] = {};
     int openCount = 0;
-    int slot[kMaxObjects];                // place in open of each object while open
+    int slot[kMaxObjects];  // place in open of each object while open
 
     static_assert(kMaxObjects % kWordBits == 0, "a row of pairBits is whole words");
     // Row i holds a bit j > i for every pair of swept[i] and swept[j]: reading the rows in

@@ -14,7 +14,7 @@
 class Polyhedron;
 
 class TerrainFaces {
-public:
+  public:
     /// The corners of every face of shape at pose, toWorld of each corner in loop order and
     /// toWorldDirection of each face normal. Neither may change afterwards.
     void build(const Polyhedron& source, const TRANSFORM& pose);
@@ -28,9 +28,9 @@ public:
     /// The shape the table was built from.
     const Polyhedron* source() const { return shape; }
 
-private:
-    const Polyhedron* shape = nullptr; // built from
-    std::vector<int> firstCorner;      // face f's corners are [firstCorner[f], firstCorner[f + 1])
-    std::vector<VECTOR> worldCorners;  // every face's corners, world
-    std::vector<VECTOR> worldNormals;  // every face's unit normal, world
+  private:
+    const Polyhedron* shape = nullptr;  // built from
+    std::vector<int> firstCorner;       // face f's corners are [firstCorner[f], firstCorner[f + 1])
+    std::vector<VECTOR> worldCorners;   // every face's corners, world
+    std::vector<VECTOR> worldNormals;   // every face's unit normal, world
 };

@@ -47,7 +47,7 @@ struct CachedVector {
 };
 
 class TesterSide {
-public:
+  public:
     /// Vertices whose world position is cached (entries).
     static constexpr int kVertexCache = 64;
     /// Edges whose world direction is cached (entries).
@@ -135,7 +135,7 @@ public:
     FeatureType regionType = FeatureType::None;    // region built for: feature type
     int regionStamp = -1;                          // region built for: poseStamp
 
-private:
+  private:
     /// The polyhedron's poseStamp, -1 without a polyhedron.
     int currentStamp() const { return polyhedron != nullptr ? polyhedron->poseStamp() : -1; }
     bool keyMatches() const { return keyPolyhedron == polyhedron && keyStamp == currentStamp(); }

@@ -138,7 +138,9 @@ void ContactConstraint::rowFrom(const Geometry& g, JacobianRow& out) {
     out.angB = cross(g.rB, g.nA);
 }
 
-void ContactConstraint::prepareRows(StepRows& rows, float dt) { rows.addRowsOf(*this, dt); }
+void ContactConstraint::prepareRows(StepRows& rows, float dt) {
+    rows.addRowsOf(*this, dt);
+}
 
 bool ContactConstraint::correctsByPose() const {
     // Against a fixed body the separating speed stays: pose passes that push a box out of another

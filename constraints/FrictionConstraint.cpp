@@ -82,8 +82,8 @@ void FrictionConstraint::setContactCount(int count) {
     setContactCount(count, WorldMapping(bodyA->newTransform), poseB, normalise(gravity));
 }
 
-void FrictionConstraint::setContactCount(int count, const WorldMapping& poseA, std::optional<WorldMapping>& poseB,
-                                         const VECTOR& down) {
+void FrictionConstraint::setContactCount(int count, const WorldMapping& poseA,
+                                         std::optional<WorldMapping>& poseB, const VECTOR& down) {
     contactCount = count;
     // No contacts to share the weight among: nothing to bound, so the row stays out.
     if (count < 1) {
@@ -210,7 +210,9 @@ float FrictionConstraint::bias(int row, float dt) {
     return stickSpeed;
 }
 
-void FrictionConstraint::prepareRows(StepRows& rows, float dt) { rows.addRowsOf(*this, dt); }
+void FrictionConstraint::prepareRows(StepRows& rows, float dt) {
+    rows.addRowsOf(*this, dt);
+}
 
 void FrictionConstraint::followSlide(const VECTOR& rA, const VECTOR& rB) {
     // The slide of B's point over A's, from the velocities predicted before any impulse of the

@@ -100,26 +100,26 @@ class FrictionConstraint final : public Constraint {
     void prepareRows(StepRows& rows, float dt) override;
 
     // First what a step's rows read, so that it shares as few cache lines as it can.
-    VECTOR tangentA;                         // friction direction, A's frame; init
-    VECTOR tangentB;                         // friction direction, B's frame; init
+    VECTOR tangentA;                             // friction direction, A's frame; init
+    VECTOR tangentB;                             // friction direction, B's frame; init
     const ContactConstraint* contact = nullptr;  // the contact whose anchors these are; init
-    float bound = 0.0f;                      // normal force share limiting the impulse (N); setContactCount
-    float friction = 0.0f;                   // coefficient mu (1); init
-    bool loaded = false;                     // bound set by setContactCount
-    bool supportIsA = false;                 // A supports (its tangent is used); true after init
-    int contactCount = 0;                    // contacts sharing the weight; setContactCount
-    bool coulomb = false;                    // bound by the contact's normal impulse; setCoulomb
+    float bound = 0.0f;       // normal force share limiting the impulse (N); setContactCount
+    float friction = 0.0f;    // coefficient mu (1); init
+    bool loaded = false;      // bound set by setContactCount
+    bool supportIsA = false;  // A supports (its tangent is used); true after init
+    int contactCount = 0;     // contacts sharing the weight; setContactCount
+    bool coulomb = false;     // bound by the contact's normal impulse; setCoulomb
     const FrictionConstraint* coneFirst = nullptr;  // Coulomb's second tangent: the first one; setCoulomb
-    VECTOR gravity;                          // world gravity (m/s^2); init
-    VECTOR anchorA;                          // contact point, A's frame; init
-    VECTOR anchorB;                          // contact point, B's frame; init
-    VECTOR normalA;                          // outward normal of A, A's frame; init
-    VECTOR normalB;                          // outward normal of B, B's frame; init
-    VECTOR stickA;                           // where the contact began on A, A's frame; init,
-                                             //   dragged by prepare when B's point parts farther
-    float stickSpeed = 0.0f;                 // the row's bias this step; prepare
-    FrictionConstraint* poolNext = nullptr;  // by the pool
-    FrictionConstraint* poolPrev = nullptr;  // by the pool
+    VECTOR gravity;                                 // world gravity (m/s^2); init
+    VECTOR anchorA;                                 // contact point, A's frame; init
+    VECTOR anchorB;                                 // contact point, B's frame; init
+    VECTOR normalA;                                 // outward normal of A, A's frame; init
+    VECTOR normalB;                                 // outward normal of B, B's frame; init
+    VECTOR stickA;                                  // where the contact began on A, A's frame; init,
+                                                    //   dragged by prepare when B's point parts farther
+    float stickSpeed = 0.0f;                        // the row's bias this step; prepare
+    FrictionConstraint* poolNext = nullptr;         // by the pool
+    FrictionConstraint* poolPrev = nullptr;         // by the pool
 
   private:
     /// Both inits' start of a contact's life: no load yet, coefficient mu, gravity g.

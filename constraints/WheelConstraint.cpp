@@ -1,6 +1,5 @@
 #include "constraints/WheelConstraint.h"
 
-
 #include "core/RigidBody.h"
 #include "core/Transform.h"
 

@@ -20,4 +20,6 @@ float Constraint::effectiveMass(const JacobianRow& row) const {
     return effectiveMass(row, inertiaAngA, inertiaAngB);
 }
 
-void Constraint::prepareRows(StepRows& rows, float dt) { rows.addRowsOf(*this, dt); }
+void Constraint::prepareRows(StepRows& rows, float dt) {
+    rows.addRowsOf(*this, dt);
+}

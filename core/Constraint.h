@@ -58,7 +58,7 @@ struct BoundLink {
 class StepRows;
 
 class Constraint {
-public:
+  public:
     /// Largest row count of one constraint, of any kind (the hinge with both limits).
     static constexpr int kMaxRowsPerConstraint = 7;
 
@@ -150,10 +150,11 @@ public:
 };
 
 // Inline: the preparation of every row of every step calls it.
-inline float Constraint::effectiveMass(const JacobianRow& row, VECTOR& inertiaAngA, VECTOR& inertiaAngB) const {
+inline float Constraint::effectiveMass(const JacobianRow& row, VECTOR& inertiaAngA,
+                                       VECTOR& inertiaAngB) const {
     inertiaAngA = bodyA->worldInverseInertia * row.angA;
     inertiaAngB = bodyB->worldInverseInertia * row.angB;
-    float k = lengthSq(row.linA) / bodyA->mass + dot(row.angA, inertiaAngA) + lengthSq(row.linB) / bodyB->mass +
-              dot(row.angB, inertiaAngB);
+    float k = lengthSq(row.linA) / bodyA->mass + dot(row.angA, inertiaAngA) +
+              lengthSq(row.linB) / bodyB->mass + dot(row.angB, inertiaAngB);
     return 1.0f / k;
 }

@@ -12,7 +12,7 @@
 struct Model;
 
 class DebugDraw {
-public:
+  public:
     /// Loads view * pose as the model-view matrix: later coordinates are in T's frame.
     virtual void applyTransform(const TRANSFORM& t) = 0;
     /// Lighting and texturing off, material and texture caches cleared.
@@ -33,6 +33,6 @@ public:
     /// 0 solid, 1 wire, 2 exploded.
     virtual int drawMode() const = 0;
 
-protected:
+  protected:
     ~DebugDraw() = default;
 };

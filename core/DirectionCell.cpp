@@ -15,7 +15,9 @@ constexpr float kDecodeShrink = 0.99f;
 /// Cell of a direction with a NaN or infinite component: the south pole.
 constexpr int kNonFiniteCell = 0;
 
-float asinD(float v) { return static_cast<float>(std::asin(static_cast<double>(std::clamp(v, -1.0f, 1.0f)))); }
+float asinD(float v) {
+    return static_cast<float>(std::asin(static_cast<double>(std::clamp(v, -1.0f, 1.0f))));
+}
 
 }  // namespace
 
@@ -49,7 +51,8 @@ VECTOR cellToDirection(int cell) {
     const float pi = static_cast<float>(kPi);
     int band = cell >> 6;
     int sector = (band == 0 || band == 15) ? 0 : (cell & 63);
-    float phi = ((static_cast<float>(band) / 15.0f) * 2.0f * (pi / 2.0f) - pi / 2.0f) * kDecodeShrink + kBorderOffset;
+    float phi =
+        ((static_cast<float>(band) / 15.0f) * 2.0f * (pi / 2.0f) - pi / 2.0f) * kDecodeShrink + kBorderOffset;
     float lambda = ((static_cast<float>(sector) / 31.0f) * 2.0f * pi - pi) * kDecodeShrink + kBorderOffset;
     float cosPhi = static_cast<float>(std::cos(static_cast<double>(phi)));
     float cosLambda = static_cast<float>(std::cos(static_cast<double>(lambda)));

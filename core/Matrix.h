@@ -28,4 +28,6 @@ MATRIX transpose(const MATRIX& a);
 MATRIX inverse(const MATRIX& a);
 /// Rotation matrix of a unit quaternion.
 MATRIX rotationMatrix(const QUAT& q);
-inline MATRIX diagonal(float a, float b, float c) { return MATRIX(a, 0, 0, 0, b, 0, 0, 0, c); }
+inline MATRIX diagonal(float a, float b, float c) {
+    return MATRIX(a, 0, 0, 0, b, 0, 0, 0, c);
+}

@@ -25,7 +25,9 @@ inline Quad load(const QUAT& q) {
     __builtin_memcpy(&r, &q, sizeof r);
     return r;
 }
-inline QUAT store(const Quad& q) { return {q[0], q[1], q[2], q[3]}; }
+inline QUAT store(const Quad& q) {
+    return {q[0], q[1], q[2], q[3]};
+}
 
 /// The Hamilton product
 ///   x = aw bx + ax bw + ay bz - az by      y = aw by + ay bw + az bx - ax bz
@@ -37,7 +39,7 @@ inline QUAT store(const Quad& q) { return {q[0], q[1], q[2], q[3]}; }
     using vector_lanes::shuffle;
     const Quad flipW = {1.0f, 1.0f, 1.0f, -1.0f};
     // Lanes x, y, z, w of the four terms of each component.
-    const Quad t1 = shuffle<3, 3, 3, 3>(a) * b;                                 // aw bx, aw by, aw bz, aw bw
+    const Quad t1 = shuffle<3, 3, 3, 3>(a) * b;                               // aw bx, aw by, aw bz, aw bw
     const Quad t2 = shuffle<0, 1, 2, 0>(a) * shuffle<3, 3, 3, 0>(b) * flipW;  // ax bw, ay bw, az bw, -ax bx
     const Quad t3 = shuffle<1, 2, 0, 1>(a) * shuffle<2, 0, 1, 1>(b) * flipW;  // ay bz, az bx, ax by, -ay by
     const Quad t4 = shuffle<2, 0, 1, 2>(a) * shuffle<1, 2, 0, 2>(b);          // az by, ax bz, ay bx, az bz
@@ -65,6 +67,10 @@ inline VECTOR rotate(const QUAT& q, const QUAT& qInverse, const VECTOR& v) {
 }
 
 /// Vector part of q (v, 0) q^-1.
-inline VECTOR rotate(const QUAT& q, const VECTOR& v) { return rotate(q, inverse(q), v); }
+inline VECTOR rotate(const QUAT& q, const VECTOR& v) {
+    return rotate(q, inverse(q), v);
+}
 
-inline float lengthSq(const QUAT& q) { return q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w; }
+inline float lengthSq(const QUAT& q) {
+    return q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+}

@@ -12,7 +12,7 @@
 class DebugDraw;
 
 class RigidBody {
-public:
+  public:
     /// userData: what the body belongs to, as its owner has it (the engine never reads it).
     explicit RigidBody(void* userData) : userData(userData) {}
 
@@ -64,26 +64,26 @@ public:
         return linearVelocity + cross(angularVelocity, p - transform.position);
     }
 
-    bool gravityEnabled = true;     // gravity is added by integrateVelocities
-    bool gyroscopic = false;        // integrateVelocities adds the gyroscopic term, which turns a
-                                    //   free spin about its intermediate axis over; the built-in
-                                    //   scenes leave it out
-    bool fixed = false;             // never receives impulses, never commits
-    TRANSFORM transform;            // committed pose (centre of mass)
-    VECTOR linearVelocity;          // committed, world frame (m/s)
-    VECTOR angularVelocity;         // committed, world frame (rad/s)
-    VECTOR force;                   // accumulated since the last step, world frame (N)
-    VECTOR torque;                  // accumulated since the last step, world frame (N m)
-    float mass = 1.0f;              // kg, positive
+    bool gravityEnabled = true;               // gravity is added by integrateVelocities
+    bool gyroscopic = false;                  // integrateVelocities adds the gyroscopic term, which turns a
+                                              //   free spin about its intermediate axis over; the built-in
+                                              //   scenes leave it out
+    bool fixed = false;                       // never receives impulses, never commits
+    TRANSFORM transform;                      // committed pose (centre of mass)
+    VECTOR linearVelocity;                    // committed, world frame (m/s)
+    VECTOR angularVelocity;                   // committed, world frame (rad/s)
+    VECTOR force;                             // accumulated since the last step, world frame (N)
+    VECTOR torque;                            // accumulated since the last step, world frame (N m)
+    float mass = 1.0f;                        // kg, positive
     float friction = kDefaultFriction;        // coefficient (1), combined per contact
     float restitution = kDefaultRestitution;  // coefficient (1), combined per contact
-    MATRIX inertia;                 // body frame
-    MATRIX inverseInertia;          // inverse of inertia, set with it
-    MATRIX worldInverseInertia;     // refreshed at the start of every step
-    VECTOR newAngularVelocity;      // solved in the current step
-    VECTOR newLinearVelocity;       // solved in the current step
-    TRANSFORM newTransform;         // predicted by the current step
-    DebugDraw* renderer = nullptr;  // debug drawing target, null in headless runs
-    void* userData;                 // the owner's: what this body moves; the engine never reads it
-    int stepIndex = -1;             // entry in the solver's step arrays; set by the solver
+    MATRIX inertia;                           // body frame
+    MATRIX inverseInertia;                    // inverse of inertia, set with it
+    MATRIX worldInverseInertia;               // refreshed at the start of every step
+    VECTOR newAngularVelocity;                // solved in the current step
+    VECTOR newLinearVelocity;                 // solved in the current step
+    TRANSFORM newTransform;                   // predicted by the current step
+    DebugDraw* renderer = nullptr;            // debug drawing target, null in headless runs
+    void* userData;                           // the owner's: what this body moves; the engine never reads it
+    int stepIndex = -1;                       // entry in the solver's step arrays; set by the solver
 };

@@ -46,9 +46,9 @@ struct RowBatch {
     Lanes accumulated;    // P during the passes; starts at 0, or warm at the held impulse
     LaneMask selfJoined;  // lanes whose A and B are one moving body
     bool anySelfJoined;
-    bool divides;         // some moving body of the batch has a mass whose inverse is not exact
-    bool linked;          // some lane's bounds follow other rows' impulses (StepRows::followLinks)
-    int readA[kLaneCount];   // the bodies each lane reads
+    bool divides;           // some moving body of the batch has a mass whose inverse is not exact
+    bool linked;            // some lane's bounds follow other rows' impulses (StepRows::followLinks)
+    int readA[kLaneCount];  // the bodies each lane reads
     int readB[kLaneCount];
     int writeA[kLaneCount];  // where their new velocities go: the body, or a scratch entry for a fixed one
     int writeB[kLaneCount];

@@ -36,7 +36,9 @@ template <typename V, typename Field>
 }
 
 /// The record of body b as one vector of its eight floats.
-[[gnu::always_inline]] inline Lanes record(const StepBody& b) { return part<Lanes>(b, 0); }
+[[gnu::always_inline]] inline Lanes record(const StepBody& b) {
+    return part<Lanes>(b, 0);
+}
 
 /// Row k of the eight records r0..r7 becomes their lane k: the 8 x 8 transpose (its own inverse).
 [[gnu::always_inline]] inline void transpose(Lanes& r0, Lanes& r1, Lanes& r2, Lanes& r3, Lanes& r4, Lanes& r5,

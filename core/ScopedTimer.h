@@ -9,7 +9,7 @@
 #include <chrono>
 
 class ScopedTimer {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     explicit ScopedTimer(double& totalMs) : totalMs(totalMs), start(Clock::now()) {}
@@ -17,7 +17,7 @@ public:
     ScopedTimer(const ScopedTimer&) = delete;
     ScopedTimer& operator=(const ScopedTimer&) = delete;
 
-private:
-    double& totalMs;           // the field the elapsed time is added to (ms)
-    Clock::time_point start;   // when the scope opened
+  private:
+    double& totalMs;          // the field the elapsed time is added to (ms)
+    Clock::time_point start;  // when the scope opened
 };

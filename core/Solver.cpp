@@ -69,7 +69,9 @@ void clearImpulses(Constraint& c) {
 
 }  // namespace
 
-void useNarrowPasses(bool narrow) { widePasses = !narrow && __builtin_cpu_supports("avx2"); }
+void useNarrowPasses(bool narrow) {
+    widePasses = !narrow && __builtin_cpu_supports("avx2");
+}
 
 int solve(World& world, float dt, const SolverSettings& settings) {
     return solve(*world.stepRows, world.gravity, dt, world.bodies, world.bodyCount, world.constraints,

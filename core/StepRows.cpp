@@ -181,7 +181,7 @@ bool StepRows::add(Constraint& c, int j, const JacobianRow& row, float bias, con
     VECTOR inertiaAngA;
     VECTOR inertiaAngB;
     batch.mass[k] = c.effectiveMass(row, inertiaAngA, inertiaAngB);
-    const auto put = [k](Lanes (&lanes)[3], const VECTOR& v) {
+    const auto put = [k](Lanes(&lanes)[3], const VECTOR& v) {
         lanes[0][k] = v.x;
         lanes[1][k] = v.y;
         lanes[2][k] = v.z;

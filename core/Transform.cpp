@@ -4,7 +4,9 @@
 
 namespace {
 
-float sqrtD(float v) { return static_cast<float>(std::sqrt(static_cast<double>(v))); }
+float sqrtD(float v) {
+    return static_cast<float>(std::sqrt(static_cast<double>(v)));
+}
 
 }  // namespace
 

@@ -7,9 +7,9 @@
 #include "core/VectorLanes.h"
 
 struct TRANSFORM {
-    QUAT orientation;                 // identity
-    VECTOR position;                  // origin
-    VECTOR scale{1.0f, 1.0f, 1.0f};   // unit; every rigid body keeps it
+    QUAT orientation;                // identity
+    VECTOR position;                 // origin
+    VECTOR scale{1.0f, 1.0f, 1.0f};  // unit; every rigid body keeps it
 };
 
 inline VECTOR toWorld(const TRANSFORM& t, const VECTOR& p) {
@@ -22,11 +22,15 @@ inline VECTOR toLocalDirection(const TRANSFORM& t, const VECTOR& d) {
     VECTOR r = rotate(inverse(t.orientation), d);
     return {r.x / t.scale.x, r.y / t.scale.y, r.z / t.scale.z};
 }
-inline VECTOR toLocal(const TRANSFORM& t, const VECTOR& p) { return toLocalDirection(t, p - t.position); }
+inline VECTOR toLocal(const TRANSFORM& t, const VECTOR& p) {
+    return toLocalDirection(t, p - t.position);
+}
 
 namespace world_mapping {
 
-[[gnu::always_inline]] inline Quad lanes(const VECTOR& v, float w) { return Quad{v.x, v.y, v.z, w}; }
+[[gnu::always_inline]] inline Quad lanes(const VECTOR& v, float w) {
+    return Quad{v.x, v.y, v.z, w};
+}
 
 }  // namespace world_mapping
 
@@ -71,7 +75,7 @@ struct WorldMapping {
     TRANSFORM pose;           // the pose mapped
     QUAT inverseOrientation;  // inverse(pose.orientation)
 
-private:
+  private:
     [[gnu::always_inline]] Quad direction(const VECTOR& d) const {
         using vector_lanes::shuffle;
         const Quad v = world_mapping::lanes(d, 0.0f) * scale;

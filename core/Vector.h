@@ -33,25 +33,45 @@ struct VECTOR {
     }
 };
 
-inline VECTOR operator+(const VECTOR& a, const VECTOR& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline VECTOR operator-(const VECTOR& a, const VECTOR& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline VECTOR operator-(const VECTOR& a) { return {-a.x, -a.y, -a.z}; }
-inline VECTOR operator*(const VECTOR& a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-inline VECTOR operator*(float k, const VECTOR& a) { return {a.x * k, a.y * k, a.z * k}; }
-inline bool operator==(const VECTOR& a, const VECTOR& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+inline VECTOR operator+(const VECTOR& a, const VECTOR& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline VECTOR operator-(const VECTOR& a, const VECTOR& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline VECTOR operator-(const VECTOR& a) {
+    return {-a.x, -a.y, -a.z};
+}
+inline VECTOR operator*(const VECTOR& a, float k) {
+    return {a.x * k, a.y * k, a.z * k};
+}
+inline VECTOR operator*(float k, const VECTOR& a) {
+    return {a.x * k, a.y * k, a.z * k};
+}
+inline bool operator==(const VECTOR& a, const VECTOR& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
 
-inline float dot(const VECTOR& a, const VECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float dot(const VECTOR& a, const VECTOR& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 inline VECTOR cross(const VECTOR& a, const VECTOR& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
 /// Component-wise product (used for the scale of a TRANSFORM).
-inline VECTOR scaled(const VECTOR& a, const VECTOR& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+inline VECTOR scaled(const VECTOR& a, const VECTOR& b) {
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
 
-inline float lengthSq(const VECTOR& a) { return dot(a, a); }
+inline float lengthSq(const VECTOR& a) {
+    return dot(a, a);
+}
 
-inline float length(const VECTOR& a) { return static_cast<float>(std::sqrt(static_cast<double>(lengthSq(a)))); }
+inline float length(const VECTOR& a) {
+    return static_cast<float>(std::sqrt(static_cast<double>(lengthSq(a))));
+}
 
 /// A vector across n: n x (1, 0, 0) when |n.y| is strictly the largest component, else
 /// n x (0, 1, 0). Not normalised: its length is |n| times the sine of the angle between n and

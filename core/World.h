@@ -14,7 +14,7 @@ class RigidBody;
 class StepRows;
 
 class World {
-public:
+  public:
     /// Capacity of the body array.
     static constexpr int kMaxBodies = 1024;
     /// Capacity of the live constraint array, 2 x (12288 + 24576) + 512: twice the contacts and

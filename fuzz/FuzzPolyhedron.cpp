@@ -19,7 +19,8 @@ constexpr size_t kMaxTriangles = 64;
 constexpr float kCoordinateScale = 1.0f / 1024.0f;
 
 float coordinate(const uint8_t* p) {
-    return static_cast<float>(static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8))) * kCoordinateScale;
+    return static_cast<float>(static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8))) *
+           kCoordinateScale;
 }
 
 bool finite(const VECTOR& v) {

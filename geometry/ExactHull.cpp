@@ -33,7 +33,7 @@ struct HullFace {
 };
 
 class HullBuilder {
-public:
+  public:
     HullBuilder(const std::vector<G3>& points, double tolerance) : q(points), tol(tolerance) {}
 
     /// Builds the hull from the tetrahedron a, b, c, d (not coplanar); false when the faces
@@ -63,7 +63,7 @@ public:
 
     std::vector<HullFace> faces;
 
-private:
+  private:
     static std::uint64_t key(int from, int to) {
         return static_cast<std::uint64_t>(static_cast<std::uint32_t>(from)) << 32 |
                static_cast<std::uint32_t>(to);

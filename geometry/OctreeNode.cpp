@@ -93,12 +93,12 @@ void OctreeNode::buildFrom(const CornerTable& table, const std::vector<int>& fac
         child->parent = this;
         child->buildFrom(table, keptFaces, keptEdges, shape, childMin, childMin + h, depth + 1);
         if (child->subtreeFaceCount() > 0) {
-            reachMin = VECTOR(std::min(reachMin.x, child->reachMin.x),
-                              std::min(reachMin.y, child->reachMin.y),
-                              std::min(reachMin.z, child->reachMin.z));
-            reachMax = VECTOR(std::max(reachMax.x, child->reachMax.x),
-                              std::max(reachMax.y, child->reachMax.y),
-                              std::max(reachMax.z, child->reachMax.z));
+            reachMin =
+                VECTOR(std::min(reachMin.x, child->reachMin.x), std::min(reachMin.y, child->reachMin.y),
+                       std::min(reachMin.z, child->reachMin.z));
+            reachMax =
+                VECTOR(std::max(reachMax.x, child->reachMax.x), std::max(reachMax.y, child->reachMax.y),
+                       std::max(reachMax.z, child->reachMax.z));
             children[k] = std::move(child);
         }
     }

@@ -78,7 +78,8 @@ bool chunksFitInFile(FILE* file, char* reason, std::size_t capacity) {
         }
         const off_t length = static_cast<off_t>(png_get_uint_32(header));
         if (length > size - pos - kChunkHeaderBytes - kChunkCrcBytes) {
-            std::snprintf(reason, capacity, "chunk at offset %lld claims %lld bytes, past the end of the file",
+            std::snprintf(reason, capacity,
+                          "chunk at offset %lld claims %lld bytes, past the end of the file",
                           static_cast<long long>(pos), static_cast<long long>(length));
             return false;
         }

@@ -84,7 +84,9 @@ int Polyhedron::findEdge(const VECTOR& p, const VECTOR& q) const {
     return best;
 }
 
-int Polyhedron::addEdge(const VECTOR& p, const VECTOR& q) { return addEdge(p, q, nullptr); }
+int Polyhedron::addEdge(const VECTOR& p, const VECTOR& q) {
+    return addEdge(p, q, nullptr);
+}
 
 int Polyhedron::addEdge(const VECTOR& p, const VECTOR& q, WeldIndex* index) {
     int a = index != nullptr ? index->findVertex(p) : findVertex(p);
@@ -116,7 +118,9 @@ int Polyhedron::addEdge(const VECTOR& p, const VECTOR& q, WeldIndex* index) {
     return added;
 }
 
-void Polyhedron::addPolygon(const std::vector<VECTOR>& points) { addPolygon(points, nullptr); }
+void Polyhedron::addPolygon(const std::vector<VECTOR>& points) {
+    addPolygon(points, nullptr);
+}
 
 void Polyhedron::addPolygon(const std::vector<VECTOR>& points, WeldIndex* index) {
     const size_t n = points.size();

@@ -40,9 +40,9 @@ struct PolyVertex {
 struct PolyEdge {
     int from = -1;
     int to = -1;
-    VECTOR direction;        // unit from -> to when made (unnormalised when the ends coincide)
-    int forwardFace = -1;    // face whose loop runs from -> to; valid after rebuildAdjacency
-    int backwardFace = -1;   // face whose loop runs to -> from; valid after rebuildAdjacency
+    VECTOR direction;       // unit from -> to when made (unnormalised when the ends coincide)
+    int forwardFace = -1;   // face whose loop runs from -> to; valid after rebuildAdjacency
+    int backwardFace = -1;  // face whose loop runs to -> from; valid after rebuildAdjacency
 };
 
 struct PolyFace {
@@ -70,7 +70,7 @@ struct SupportCell {
 };
 
 class Polyhedron {
-public:
+  public:
     int findVertex(const VECTOR& p) const;
     int addVertex(const VECTOR& p);
     int findEdge(const VECTOR& p, const VECTOR& q) const;
@@ -162,7 +162,7 @@ public:
         ++currentPoseStamp;
     }
 
-private:
+  private:
     // addEdge and addPolygon with their lookups made through index (the plain scans when null).
     int addEdge(const VECTOR& p, const VECTOR& q, WeldIndex* index);
     void addPolygon(const std::vector<VECTOR>& points, WeldIndex* index);

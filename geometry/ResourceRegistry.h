@@ -10,7 +10,7 @@
 #include "geometry/Model.h"
 
 class ResourceRegistry {
-public:
+  public:
     /// The first registered material of that name, or null.
     Material* findMaterial(std::string_view name) const;
     /// Takes m unless a material of the same name is registered; returns the registered one.
@@ -24,5 +24,5 @@ public:
 
     std::vector<std::unique_ptr<Material>> materials;  // registration order
     std::vector<std::unique_ptr<Texture>> textures;    // registration order
-    std::vector<std::string> failedTextures;            // paths that could not be decoded
+    std::vector<std::string> failedTextures;           // paths that could not be decoded
 };

@@ -14,7 +14,7 @@ namespace {
 /// as (a, c, b): clockwise, which the shape build's face rule (B - C) x (A - C) turns into the
 /// outward normal (see the file comment of ShapeMeshes.h).
 class MeshWriter {
-public:
+  public:
     explicit MeshWriter(Mesh& target) : mesh(target) { mesh = Mesh(); }
 
     int point(double x, double y, double z) {
@@ -70,7 +70,7 @@ public:
                       static_cast<float>(nz / len));
     }
 
-private:
+  private:
     Mesh& mesh;
 };
 

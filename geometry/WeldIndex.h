@@ -20,7 +20,7 @@
 class Polyhedron;
 
 class WeldIndex {
-public:
+  public:
     /// Indexes every vertex and edge the polyhedron has now.
     explicit WeldIndex(const Polyhedron& shape);
     WeldIndex(const WeldIndex&) = delete;
@@ -35,7 +35,7 @@ public:
     /// Edge e (the last one) has been appended to the shape.
     void edgeAdded(int e);
 
-private:
+  private:
     struct Cell {
         int64_t x, y, z;
         bool operator==(const Cell&) const = default;
@@ -51,8 +51,8 @@ private:
     template <typename Visit>
     void forWeldingVertices(const VECTOR& p, Visit visit) const;
 
-    const Polyhedron& shape;                      // the indexed polyhedron
+    const Polyhedron& shape;                       // the indexed polyhedron
     std::unordered_map<Cell, int, CellHash> head;  // first vertex of each cell's list
-    std::vector<int> nextInCell;                  // next vertex of the same cell, -1 at the end
-    std::vector<std::vector<int>> edgesAt;        // edges ending at each vertex
+    std::vector<int> nextInCell;                   // next vertex of the same cell, -1 at the end
+    std::vector<std::vector<int>> edgesAt;         // edges ending at each vertex
 };

@@ -60,16 +60,28 @@ using Corners = float __attribute__((vector_size(32)));
 using vector_lanes::shuffle;
 
 /// The lanes of a corner component by the lane bit that picks it: lo where the bit is clear.
-[[gnu::always_inline]] inline Corners byLaneBit2(float lo, float hi) { return Corners{lo, lo, lo, lo, hi, hi, hi, hi}; }
-[[gnu::always_inline]] inline Corners byLaneBit1(float lo, float hi) { return Corners{lo, lo, hi, hi, lo, lo, hi, hi}; }
-[[gnu::always_inline]] inline Corners byLaneBit0(float lo, float hi) { return Corners{lo, hi, lo, hi, lo, hi, lo, hi}; }
+[[gnu::always_inline]] inline Corners byLaneBit2(float lo, float hi) {
+    return Corners{lo, lo, lo, lo, hi, hi, hi, hi};
+}
+[[gnu::always_inline]] inline Corners byLaneBit1(float lo, float hi) {
+    return Corners{lo, lo, hi, hi, lo, lo, hi, hi};
+}
+[[gnu::always_inline]] inline Corners byLaneBit0(float lo, float hi) {
+    return Corners{lo, hi, lo, hi, lo, hi, lo, hi};
+}
 
-[[gnu::always_inline]] inline Corners splat(float f) { return Corners{f, f, f, f, f, f, f, f}; }
+[[gnu::always_inline]] inline Corners splat(float f) {
+    return Corners{f, f, f, f, f, f, f, f};
+}
 
 /// b where b < a, else a: std::min(a, b) lane by lane (a NaN b gives a).
-[[gnu::always_inline]] inline Corners lesser(const Corners& a, const Corners& b) { return b < a ? b : a; }
+[[gnu::always_inline]] inline Corners lesser(const Corners& a, const Corners& b) {
+    return b < a ? b : a;
+}
 /// b where a < b, else a: std::max(a, b) lane by lane.
-[[gnu::always_inline]] inline Corners greater(const Corners& a, const Corners& b) { return a < b ? b : a; }
+[[gnu::always_inline]] inline Corners greater(const Corners& a, const Corners& b) {
+    return a < b ? b : a;
+}
 
 /// What lo = std::min(lo, c) over the corners in order, from lo = start, leaves. That loop
 /// keeps the first corner of the least value, skipping NaNs (a NaN is never less): the same
@@ -124,7 +136,9 @@ void WorldObject::updateBounds() {
     aabbMax = hi + margin;
 }
 
-const TRANSFORM& WorldObject::drawPose() const { return body != nullptr ? body->transform : transform; }
+const TRANSFORM& WorldObject::drawPose() const {
+    return body != nullptr ? body->transform : transform;
+}
 
 const TRANSFORM& WorldObject::predictedPose() const {
     return body != nullptr ? body->getNewTransform() : transform;

@@ -17,7 +17,7 @@ class RigidBody;
 struct CollisionPair;
 
 class WorldObject {
-public:
+  public:
     WorldObject() = default;
     WorldObject(const WorldObject&) = delete;
     WorldObject& operator=(const WorldObject&) = delete;
@@ -42,22 +42,22 @@ public:
     /// object's own transform.
     const TRANSFORM& predictedPose() const;
 
-    TRANSFORM transform;                    // own pose, used where there is no body
-    bool selected = false;                  // chosen with the mouse
-    bool visible = true;                    // drawn
-    bool isStatic = false;                  // scenery added as static (the terrain)
-    Model model;                            // meshes and materials as loaded
-    std::string name;                       // model path, e.g. "assets\\box.3ds"
-    std::string label;                      // the scene's own name for it, unique; may be empty
-    RigidBody* body = nullptr;              // set when the body is created
-    VECTOR aabbMin;                         // world box, refreshed by updateBounds
+    TRANSFORM transform;        // own pose, used where there is no body
+    bool selected = false;      // chosen with the mouse
+    bool visible = true;        // drawn
+    bool isStatic = false;      // scenery added as static (the terrain)
+    Model model;                // meshes and materials as loaded
+    std::string name;           // model path, e.g. "assets\\box.3ds"
+    std::string label;          // the scene's own name for it, unique; may be empty
+    RigidBody* body = nullptr;  // set when the body is created
+    VECTOR aabbMin;             // world box, refreshed by updateBounds
     VECTOR aabbMax;
-    CollisionPair* pairList = nullptr;      // pairs in which this object is objectA
-    bool inPair = false;                    // reported in a pair this frame
-    TRANSFORM spawnTransform;               // pose restored by a scene reset
-    Polyhedron shape;                       // collision geometry
-    int id = -1;                            // creation index in its world (PhysicsWorld numbers
-                                            // the objects it takes); orders its pairs
+    CollisionPair* pairList = nullptr;  // pairs in which this object is objectA
+    bool inPair = false;                // reported in a pair this frame
+    TRANSFORM spawnTransform;           // pose restored by a scene reset
+    Polyhedron shape;                   // collision geometry
+    int id = -1;                        // creation index in its world (PhysicsWorld numbers
+                                        // the objects it takes); orders its pairs
 
     virtual ~WorldObject() = default;
 };

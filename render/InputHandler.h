@@ -5,7 +5,7 @@
 #include <string>
 
 class InputHandler {
-public:
+  public:
     /// A typed character (F1 types 'h'; Esc is a quit request instead).
     virtual void onTypedChar(int ch) = 0;
     /// The Home key: put the camera back where it started.
@@ -17,6 +17,6 @@ public:
     /// A file dropped onto the window (one call per file), as the window system names it.
     virtual void onFileDrop(const std::string& path) { (void)path; }
 
-protected:
+  protected:
     ~InputHandler() = default;
 };

@@ -26,7 +26,7 @@ inline constexpr int kTextBufferSize = 1024;
 inline constexpr int kMaxLights = 8;
 
 class Renderer final : public DebugDraw {
-public:
+  public:
     /// Draws into window, which must outlive the renderer. No GL.
     explicit Renderer(Window& window) : window(window) {}
     Renderer(const Renderer&) = delete;
@@ -110,7 +110,7 @@ public:
     bool showNormals = false;             // draw vertex normals; key N toggles it
     bool rightHanded = false;             // show the world unmirrored (see modelViewMatrix)
 
-private:
+  private:
     void applyMaterial(Material* m);
     /// Gives t's pixels to GL unless that was attempted before.
     void uploadTexture(Texture& t);

@@ -1,5 +1,7 @@
 // The window-system layer over GLFW: the window and its GL context, the event callbacks that
 // fill the input fields and type characters, the buffer swap and the screenshot.
+#include "render/Window.h"
+
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include "render/InputHandler.h"
 #include "render/PngWriter.h"
 #include "render/RenderMath.h"
-#include "render/Window.h"
 #include "render/WindowNative.h"
 #include "render/WindowOverlay.h"
 

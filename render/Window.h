@@ -11,7 +11,6 @@
 #pragma once
 
 #include <string>
-
 #include <vector>
 
 struct GLFWwindow;
@@ -81,13 +80,13 @@ class Window {
     /// The user asked to close the window: the input handler is asked to quit; the window stays.
     void closeEvent();
 
-    GLFWwindow* handle = nullptr;  // the window, whose context draws; null when none is open
-    InputHandler* input;           // receives the typed characters (may be null)
+    GLFWwindow* handle = nullptr;      // the window, whose context draws; null when none is open
+    InputHandler* input;               // receives the typed characters (may be null)
     WindowOverlay* overlay = nullptr;  // takes input first while it wants it; set by the overlay
-    int mouseX = 0;                // pointer position, client pixels, origin top-left, y down;
-    int mouseY = 0;                //   negative or beyond the size while dragging outside
-    int wheel = 0;                 // running sum of wheel deltas, 120 per notch, + away from user
-    bool leftButton = false;       // button states
+    int mouseX = 0;                    // pointer position, client pixels, origin top-left, y down;
+    int mouseY = 0;                    //   negative or beyond the size while dragging outside
+    int wheel = 0;                     // running sum of wheel deltas, 120 per notch, + away from user
+    bool leftButton = false;           // button states
     bool rightButton = false;
     bool middleButton = false;  //   (the middle one orbits the camera)
     int leftPresses = 0;        // left button presses so far, so that a press released

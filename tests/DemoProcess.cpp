@@ -81,7 +81,7 @@ bool readArray(const std::string& doc, const std::string& key, size_t from, floa
 
 /// A strict reader of JSON that only says whether the text is well formed.
 class JsonReader {
-public:
+  public:
     explicit JsonReader(const std::string& text) : text(text) {}
 
     bool wholeText() {
@@ -93,7 +93,7 @@ public:
         return at == text.size();
     }
 
-private:
+  private:
     bool value() {
         if (++depth > kMaxDepth) {
             return false;
@@ -262,7 +262,8 @@ DemoRun runDemo(const std::vector<std::string>& arguments, const DemoLaunch& lau
                           std::find(arguments.begin(), arguments.end(), "--headless") == arguments.end();
     const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
     std::string windowedSanitizerOptions =
-        (sanitizerOptions != nullptr ? std::string(sanitizerOptions) + ":" : std::string()) + "detect_leaks=0";
+        (sanitizerOptions != nullptr ? std::string(sanitizerOptions) + ":" : std::string()) +
+        "detect_leaks=0";
 
     pid_t pid = fork();
     if (pid == 0) {
@@ -354,7 +355,8 @@ StateFigures parseState(const std::string& doc) {
     std::string constraints = valueAfter(doc, "constraints", 0, end);
     std::string pairs = valueAfter(doc, "pairs", 0, end);
     size_t bodies = doc.find("\"bodies\":[");
-    if (frame.empty() || framesRun.empty() || constraints.empty() || pairs.empty() || bodies == std::string::npos) {
+    if (frame.empty() || framesRun.empty() || constraints.empty() || pairs.empty() ||
+        bodies == std::string::npos) {
         return s;
     }
     s.frame = std::atoi(frame.c_str());
@@ -367,7 +369,8 @@ StateFigures parseState(const std::string& doc) {
         BodyState b;
         b.name = valueAfter(doc, "name", at, end);
         b.fixed = valueAfter(doc, "fixed", at, end) == "true";
-        b.finite = readArray(doc, "position", at, b.position, 3) && readArray(doc, "orientation", at, nullptr, 4) &&
+        b.finite = readArray(doc, "position", at, b.position, 3) &&
+                   readArray(doc, "orientation", at, nullptr, 4) &&
                    readArray(doc, "linearVelocity", at, nullptr, 3) &&
                    readArray(doc, "angularVelocity", at, nullptr, 3);
         s.bodies.push_back(b);

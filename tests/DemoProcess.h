@@ -56,13 +56,13 @@ StateFigures readStateFile(const std::filesystem::path& path);
 /// A fresh, empty directory under the system's temporary directory, removed with its
 /// contents when the object goes.
 class ScratchDirectory {
-public:
+  public:
     explicit ScratchDirectory(const std::string& tag);
     ~ScratchDirectory();
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
     const std::filesystem::path& path() const { return root; }
 
-private:
+  private:
     std::filesystem::path root;
 };

@@ -8,7 +8,7 @@
 
 /// Sends standard output to /dev/null while it lives.
 class QuietStdout {
-public:
+  public:
     QuietStdout() {
         std::fflush(stdout);
         saved = dup(STDOUT_FILENO);
@@ -28,6 +28,6 @@ public:
     QuietStdout(const QuietStdout&) = delete;
     QuietStdout& operator=(const QuietStdout&) = delete;
 
-private:
+  private:
     int saved = -1;
 };

@@ -12,7 +12,7 @@
 #include "core/DebugDraw.h"
 
 class RecordingDraw final : public DebugDraw {
-public:
+  public:
     enum class Kind { Transform, PlainMode, Colour, Arrow, Line, GradientLine, Box, Polygon, Plane, Model };
 
     /// One call. What a and b hold depends on the kind: the two ends of a line, the point and
@@ -70,25 +70,27 @@ public:
     /// The calls as text, one line each, vectors rounded to 0.01: "identity" or "transform",
     /// "plain", "color (r g b)", "arrow (p)(v)", "line (a)(b)", and the bare kind otherwise.
     std::vector<std::string> text() const {
-        static const char* const kNames[] = {"transform", "plain", "color", "arrow", "line",
+        static const char* const kNames[] = {"transform", "plain", "color",   "arrow", "line",
                                              "gradient",  "box",   "polygon", "plane", "model"};
         std::vector<std::string> lines;
         for (const Call& c : calls) {
             switch (c.kind) {
-            case Kind::Transform: {
-                const bool identity = c.transform.position == VECTOR() && c.transform.orientation.w == 1.0f;
-                lines.push_back(identity ? "identity" : "transform");
-                break;
-            }
-            case Kind::Colour:
-                lines.push_back("color " + text(c.a));
-                break;
-            case Kind::Arrow:
-            case Kind::Line:
-                lines.push_back(std::string(kNames[static_cast<int>(c.kind)]) + " " + text(c.a) + text(c.b));
-                break;
-            default:
-                lines.push_back(kNames[static_cast<int>(c.kind)]);
+                case Kind::Transform: {
+                    const bool identity =
+                        c.transform.position == VECTOR() && c.transform.orientation.w == 1.0f;
+                    lines.push_back(identity ? "identity" : "transform");
+                    break;
+                }
+                case Kind::Colour:
+                    lines.push_back("color " + text(c.a));
+                    break;
+                case Kind::Arrow:
+                case Kind::Line:
+                    lines.push_back(std::string(kNames[static_cast<int>(c.kind)]) + " " + text(c.a) +
+                                    text(c.b));
+                    break;
+                default:
+                    lines.push_back(kNames[static_cast<int>(c.kind)]);
             }
         }
         return lines;
@@ -104,7 +106,7 @@ public:
     std::vector<Call> calls;
     VECTOR colour;  // the colour of the last setColor
 
-private:
+  private:
     Call call(Kind kind, const VECTOR& a = VECTOR(), const VECTOR& b = VECTOR()) const {
         return {kind, a, b, colour, colour, TRANSFORM()};
     }

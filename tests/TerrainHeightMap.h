@@ -11,7 +11,7 @@
 #include "geometry/Polyhedron.h"
 
 class TerrainHeightMap {
-public:
+  public:
     /// Takes the faces of `terrain` (in world coordinates: the terrain sits at the identity
     /// pose) that are not upright.
     explicit TerrainHeightMap(const Polyhedron& terrain) {
@@ -41,7 +41,8 @@ public:
     bool heightAt(float x, float y, float& height) const {
         bool found = false;
         for (const Face& face : faces) {
-            if (x < face.minX || x > face.maxX || y < face.minY || y > face.maxY || !inside(face.corners, x, y)) {
+            if (x < face.minX || x > face.maxX || y < face.minY || y > face.maxY ||
+                !inside(face.corners, x, y)) {
                 continue;
             }
             const VECTOR& c = face.corners[0];
@@ -53,7 +54,7 @@ public:
         return found;
     }
 
-private:
+  private:
     /// Faces whose normal has a smaller vertical part than this are upright: they cover no
     /// area seen from above.
     static constexpr float kUprightNormalZ = 1e-4f;

@@ -13,8 +13,8 @@ inline ::testing::AssertionResult near(const VECTOR& a, const VECTOR& b, float t
     if (std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", "
-                                         << b.y << ", " << b.z << ") beyond " << tol;
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x
+                                         << ", " << b.y << ", " << b.z << ") beyond " << tol;
 }
 
 inline ::testing::AssertionResult near(const QUAT& a, const QUAT& b, float tol = 1e-5f) {
@@ -22,8 +22,9 @@ inline ::testing::AssertionResult near(const QUAT& a, const QUAT& b, float tol =
         std::fabs(a.w - b.w) <= tol) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs ("
-                                         << b.x << ", " << b.y << ", " << b.z << ", " << b.w << ") beyond " << tol;
+    return ::testing::AssertionFailure()
+           << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs (" << b.x << ", " << b.y
+           << ", " << b.z << ", " << b.w << ") beyond " << tol;
 }
 
 /// Every coordinate of v is a finite number.

@@ -215,8 +215,9 @@ ModelDescription box(const Point& half, double tile) {
     return m;
 }
 
-ModelDescription lathe(const char* meshName, MaterialDescription material, const std::vector<ProfilePoint>& profile,
-                int segments, bool shareRings, bool axisAlongY) {
+ModelDescription lathe(const char* meshName, MaterialDescription material,
+                       const std::vector<ProfilePoint>& profile, int segments, bool shareRings,
+                       bool axisAlongY) {
     ModelDescription m;
     m.materials.push_back(material);
     m.meshes.push_back({});
@@ -394,9 +395,10 @@ double terrainHeight(double x, double y) {
     }
     double fade = std::clamp(nearest / 3.0, 0.0, 1.0);
     double relief = 0.6 * std::sin(0.35 * x + 0.4) * std::sin(0.3 * y + 1.1) * fade;
-    double ridges = kRidgeHeight *
-                    plateau(std::fabs(y - kLaneY), kLaneHalfWidth, kLaneHalfWidth + 2.0 * kRidgeHeight, kRidgeHeight) *
-                    plateau(x, kRidgeX0, kRidgeX1, kRidgeRamp);
+    double ridges =
+        kRidgeHeight *
+        plateau(std::fabs(y - kLaneY), kLaneHalfWidth, kLaneHalfWidth + 2.0 * kRidgeHeight, kRidgeHeight) *
+        plateau(x, kRidgeX0, kRidgeX1, kRidgeRamp);
     double toEdge = std::min({x - kTerrainX0, kTerrainX1 - x, y - kTerrainY0, kTerrainY1 - y});
     double rise = std::clamp(1.0 - toEdge / kBankWidth, 0.0, 1.0);
     return ravine + dip + relief + ridges + kBankHeight * rise * rise;

@@ -51,7 +51,8 @@ constexpr const char* kColdCreep =
     "mm)";
 constexpr const char* kStackSinks =
     "10 passes (4 warm) do not carry the weight down ten contacts in a step: cold, the stack sinks, rocks "
-    "and falls; warm, it sways, and with the pairs met in the order of their ids it falls too (in the order of "
+    "and falls; warm, it sways, and with the pairs met in the order of their ids it falls too (in the order "
+    "of "
     "the old overlap table its top stayed within 0.36 m; Bullet's sways 0.8 m)";
 
 /// The largest distance of the body from where it was, over the given steps (m).

@@ -63,7 +63,7 @@ TEST(Cli, MissingAssetsExitsFour) {
 // file, the place and the fault, and exit 2 before anything runs.
 TEST(Cli, SceneFileRunsOrIsRefusedInOneLine) {
     const std::vector<std::string> args = {"--headless", "--quiet", "--scene", "scenes/pendulum.json",
-                                           "--frames", "60", "--state", "-"};
+                                           "--frames",   "60",      "--state", "-"};
     DemoRun run = runDemo(args);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(isJsonText(run.out));
@@ -85,7 +85,9 @@ TEST(Cli, SceneFileRunsOrIsRefusedInOneLine) {
     };
     const Case cases[] = {
         {"a bad value", {"--scene", bad.string()}, bad.string() + ":2:"},
-        {"no such file", {"--scene", (dir.path() / "none.json").string()}, (dir.path() / "none.json").string() + ": "},
+        {"no such file",
+         {"--scene", (dir.path() / "none.json").string()},
+         (dir.path() / "none.json").string() + ": "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,7 +200,7 @@ TEST(Cli, SolverModeAndPassLimitFromOptionsOrKeyO) {
     std::vector<std::string> hashes;
     for (const SolverCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> args = {"--app",  "pile",     "--count", "16", "--headless",
+        std::vector<std::string> args = {"--app",   "pile",     "--count", "16",      "--headless",
                                          "--quiet", "--frames", "90",      "--state", "-"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         DemoRun run = runDemo(args);
@@ -375,8 +377,8 @@ TEST(Cli, ViewerAndStressTestOpenWithTheirShapesInView) {
                     const size_t at = static_cast<size_t>(y) * 1024 + static_cast<size_t>(x);
                     const unsigned char* p = &rgb[at * 3];
                     // Sky: the clear colour (0.7, 0.7, 1.0).
-                    bool sky = std::abs(p[0] - 178) <= 3 && std::abs(p[1] - 178) <= 3 &&
-                               std::abs(p[2] - 255) <= 3;
+                    bool sky =
+                        std::abs(p[0] - 178) <= 3 && std::abs(p[1] - 178) <= 3 && std::abs(p[2] - 255) <= 3;
                     shape += sky ? 0 : 1;
                     ++total;
                 }

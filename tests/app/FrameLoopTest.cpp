@@ -9,7 +9,7 @@ namespace {
 
 /// A clock that advances by a scripted amount at every reading.
 class FakeClock final : public FrameClock {
-public:
+  public:
     uint32_t nowMs() override {
         uint32_t t = time;
         if (next < steps.size()) {
@@ -24,7 +24,7 @@ public:
 
 /// Records the calls of the loop.
 class RecordingSteps final : public FrameSteps {
-public:
+  public:
     bool wantsQuit() override { return quitAfter >= 0 && static_cast<int>(updates.size()) >= quitAfter; }
     void pollEvents() override { calls += 'p'; }
     void update(float dt) override {

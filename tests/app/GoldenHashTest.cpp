@@ -31,7 +31,8 @@ TEST(GoldenHashes, EveryHeldRunGivesItsHash) {
         {"pile of 64, cold", {"--app", "pile", "--count", "64"}, "463f18547e657307"},
         {"pile of 256, cold", {"--app", "pile", "--count", "256"}, "eda9cc46f75158b7"},
         {"pile of 256, warm", {"--app", "pile", "--count", "256", "--solver", "warm"}, "f0af531f6817edc3"},
-        {"Newton's cradle scene, 600 frames", {"--scene", "scenes/newtons-cradle.json", "--frames", "600"},
+        {"Newton's cradle scene, 600 frames",
+         {"--scene", "scenes/newtons-cradle.json", "--frames", "600"},
          "a2488279b681b394"},
     };
     for (const GoldenRun& run : runs) {

@@ -173,11 +173,16 @@ TEST(ModelApps, AModelThatCannotBeUsedStopsTheSceneBeforeTheDisplay) {
         const char* reason;  // in the line after the file's path; null: the model is used
     };
     const Case cases[] = {
-        {"missing.3ds", true, "No such file"}, {"nomesh.3ds", true, "no mesh"},
-        {"nomesh.3ds", false, "no mesh"},      {"l.3ds", true, nullptr},
-        {"open.3ds", true, nullptr},           {"thin.3ds", true, nullptr},
-        {"l.3ds", false, "bends inwards"},     {"open.3ds", false, "open"},
-        {"thin.3ds", false, "thinner than twice the 0.15 m skin"}, {"two.3ds", false, "2 separate pieces"},
+        {"missing.3ds", true, "No such file"},
+        {"nomesh.3ds", true, "no mesh"},
+        {"nomesh.3ds", false, "no mesh"},
+        {"l.3ds", true, nullptr},
+        {"open.3ds", true, nullptr},
+        {"thin.3ds", true, nullptr},
+        {"l.3ds", false, "bends inwards"},
+        {"open.3ds", false, "open"},
+        {"thin.3ds", false, "thinner than twice the 0.15 m skin"},
+        {"two.3ds", false, "2 separate pieces"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.viewer ? " in the viewer" : " in the stress test"));

@@ -18,8 +18,8 @@
 #include "app/SceneSwitch.h"
 #include "app/StateDocument.h"
 #include "constraints/DistanceConstraint.h"
-#include "geometry/ModelFiles.h"
 #include "core/RigidBody.h"
+#include "geometry/ModelFiles.h"
 #include "geometry/WorldObject.h"
 
 namespace {
@@ -28,7 +28,9 @@ namespace {
 constexpr int kShippedSceneFrames = 600;
 
 /// The object a scene body moves.
-const WorldObject* objectOf(const RigidBody& body) { return static_cast<const WorldObject*>(body.userData); }
+const WorldObject* objectOf(const RigidBody& body) {
+    return static_cast<const WorldObject*>(body.userData);
+}
 
 /// The scene of text (named file) read and built; fails the test when it cannot be.
 PreparedScene prepareText(const std::string& text, const std::string& file = "inline.json") {
@@ -99,7 +101,8 @@ TEST(SceneApp, EveryShippedSceneRunsTenSecondsFiniteAndOnItsGround) {
         for (int i = 0; i < scene->world().bodyCount; ++i) {
             const RigidBody& b = *scene->world().bodies[i];
             SCOPED_TRACE(objectOf(b)->label);
-            EXPECT_TRUE(allFinite(b.transform.position) && allFinite(b.linearVelocity) && allFinite(b.angularVelocity));
+            EXPECT_TRUE(allFinite(b.transform.position) && allFinite(b.linearVelocity) &&
+                        allFinite(b.angularVelocity));
             EXPECT_GT(b.transform.position.z, scene->fallLimitZ);
         }
     }
@@ -272,7 +275,9 @@ TEST(SceneSwitch, ReloadAndDropReplaceTheSceneUnlessTheFileIsBad) {
         std::fputs(text.c_str(), f);
         std::fclose(f);
     };
-    write(first, R"({"bodies": [{"name": "ball", "shape": {"type": "sphere", "radius": 0.5}, "position": [0, 0, 5]}]})");
+    write(
+        first,
+        R"({"bodies": [{"name": "ball", "shape": {"type": "sphere", "radius": 0.5}, "position": [0, 0, 5]}]})");
     write(second, R"({"bodies": [{"name": "a", "shape": {"type": "box", "halfExtents": [1, 1, 1]}},
                                  {"name": "b", "shape": {"type": "box", "halfExtents": [1, 1, 1]}, "position": [0, 0, 3]}]})");
     CommandLine options;

@@ -148,7 +148,8 @@ TEST(SceneFile, RefusalsNameThePathAndPlace) {
         {world(R"({"gyroscopic": @1})"), "world.gyroscopic: must be true or false"},
         {world(R"({"solver": @"hot"})"), R"(world.solver: must be "cold" or "warm")"},
         {world(R"({"contacts": @"soft"})"), R"(world.contacts: must be "physical" or "engine")"},
-        {world(R"({"restitutionThreshold": @-1})"), "world.restitutionThreshold: must be a speed in [0, 100] m/s"},
+        {world(R"({"restitutionThreshold": @-1})"),
+         "world.restitutionThreshold: must be a speed in [0, 100] m/s"},
         {world(R"({"tolerance": @2})"), "world.tolerance: must be an impulse in [0, 1] N s"},
         {world(R"({"passes": @0})"), "world.passes: must be an integer in [1, 100]"},
         {world(R"({"passes": @2.5})"), "world.passes: must be an integer in [1, 100]"},
@@ -444,9 +445,10 @@ TEST(SceneFile, ContactModelIsPhysicalUnlessTheEnginesIsAsked) {
     const ModelCase cases[] = {
         {"{}", true, physical.restitutionThreshold, physical.posePasses, kSceneSolverTolerance},
         {R"({"contacts": "engine"})", false, 0.0f, 0, kSceneSolverTolerance},
-        {R"({"contacts": "engine", "restitutionThreshold": 0.2, "tolerance": 0.001})", false, 0.2f, 0, 0.001f},
-        {R"({"restitutionThreshold": 0, "contacts": "physical", "tolerance": 0})", true, 0.0f, physical.posePasses,
-         0.0f},
+        {R"({"contacts": "engine", "restitutionThreshold": 0.2, "tolerance": 0.001})", false, 0.2f, 0,
+         0.001f},
+        {R"({"restitutionThreshold": 0, "contacts": "physical", "tolerance": 0})", true, 0.0f,
+         physical.posePasses, 0.0f},
     };
     for (const ModelCase& c : cases) {
         SCOPED_TRACE(c.world);

@@ -27,7 +27,7 @@
 namespace {
 
 class DemoShell : public ::testing::Test {
-protected:
+  protected:
     // A headless run builds no display; these tests drive the input and the camera of one that
     // is never opened.
     DemoShell() {
@@ -49,7 +49,7 @@ protected:
 /// A drawing target that counts the boxes (the octree's cells) and the arrows (a pair's
 /// witness and regions) drawn into it.
 class CountingDraw final : public DebugDraw {
-public:
+  public:
     void applyTransform(const TRANSFORM&) override {}
     void plainColorMode() override {}
     void setColor(float, float, float) override {}

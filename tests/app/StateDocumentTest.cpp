@@ -104,9 +104,11 @@ TEST(StateDocument, SceneRunNamesTheFileAndLabelsTheBodies) {
     s.scene = "scenes/ramp.json";
     const std::string doc = stateDocument(s);
     EXPECT_NE(doc.find("{\"name\":\"assets\\\\terrain.3ds\",\"fixed\":true"), std::string::npos) << doc;
-    EXPECT_NE(doc.find("{\"name\":\"box\",\"label\":\"left \\\"block\\\"\",\"fixed\":false"), std::string::npos)
+    EXPECT_NE(doc.find("{\"name\":\"box\",\"label\":\"left \\\"block\\\"\",\"fixed\":false"),
+              std::string::npos)
         << doc;
-    EXPECT_NE(doc.find("\"scene\":\"scenes/ramp.json\",\"sleeping\":0,\n \"hash\""), std::string::npos) << doc;
+    EXPECT_NE(doc.find("\"scene\":\"scenes/ramp.json\",\"sleeping\":0,\n \"hash\""), std::string::npos)
+        << doc;
 }
 
 TEST(StateDocument, HashIsFnv1aOverTheCommittedFloats) {

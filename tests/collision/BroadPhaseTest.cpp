@@ -100,13 +100,18 @@ TEST(SweepBroadPhase, PairsBoxesThatShareAVolume) {
         bool paired;
     };
     const Case cases[] = {
-        {"overlap on x and y, apart on z", VECTOR(0, 0, 0), VECTOR(2, 2, 2), VECTOR(1, 1, 3), VECTOR(3, 3, 5), false},
-        {"overlap on all three axes", VECTOR(0, 0, 0), VECTOR(2, 2, 2), VECTOR(1, 1, 1), VECTOR(3, 3, 3), true},
+        {"overlap on x and y, apart on z", VECTOR(0, 0, 0), VECTOR(2, 2, 2), VECTOR(1, 1, 3), VECTOR(3, 3, 5),
+         false},
+        {"overlap on all three axes", VECTOR(0, 0, 0), VECTOR(2, 2, 2), VECTOR(1, 1, 1), VECTOR(3, 3, 3),
+         true},
         {"one inside the other", VECTOR(0, 0, 0), VECTOR(4, 4, 4), VECTOR(1, 1, 1), VECTOR(2, 2, 2), true},
-        {"touching on x, the earlier box below", VECTOR(0, 0, 0), VECTOR(2, 2, 2), VECTOR(2, 1, 1), VECTOR(4, 3, 3), false},
-        {"touching on x, the later box below", VECTOR(2, 1, 1), VECTOR(4, 3, 3), VECTOR(0, 0, 0), VECTOR(2, 2, 2), false},
+        {"touching on x, the earlier box below", VECTOR(0, 0, 0), VECTOR(2, 2, 2), VECTOR(2, 1, 1),
+         VECTOR(4, 3, 3), false},
+        {"touching on x, the later box below", VECTOR(2, 1, 1), VECTOR(4, 3, 3), VECTOR(0, 0, 0),
+         VECTOR(2, 2, 2), false},
         {"touching on z", VECTOR(0, 0, 0), VECTOR(2, 2, 2), VECTOR(1, 1, 2), VECTOR(3, 3, 4), false},
-        {"no width on x, inside the other", VECTOR(1, 1, 1), VECTOR(1, 2, 2), VECTOR(0, 0, 0), VECTOR(3, 3, 3), false},
+        {"no width on x, inside the other", VECTOR(1, 1, 1), VECTOR(1, 2, 2), VECTOR(0, 0, 0),
+         VECTOR(3, 3, 3), false},
         {"inside out on x", VECTOR(2, 1, 1), VECTOR(1, 2, 2), VECTOR(0, 0, 0), VECTOR(3, 3, 3), false},
         {"apart on every axis", VECTOR(0, 0, 0), VECTOR(1, 1, 1), VECTOR(2, 2, 2), VECTOR(3, 3, 3), false},
     };
@@ -118,7 +123,8 @@ TEST(SweepBroadPhase, PairsBoxesThatShareAVolume) {
         EXPECT_EQ(shareVolume(boxes.list[0], boxes.list[1]), c.paired);  // the reference agrees
         SweepBroadPhase phase;
         EXPECT_EQ(boxes.sweep(phase).size(), c.paired ? 1u : 0u);
-        EXPECT_EQ(boxes.sweep(phase).size(), c.paired ? 1u : 0u);  // again: nothing left over, sorted from the last order
+        EXPECT_EQ(boxes.sweep(phase).size(),
+                  c.paired ? 1u : 0u);  // again: nothing left over, sorted from the last order
     }
 }
 
@@ -139,7 +145,8 @@ TEST(SweepBroadPhase, ReportsExactlyThePairsWhoseBoxesOverlapInIdOrder) {
         Boxes boxes(n);
         for (int i = 0; i < n; ++i) {
             if (grid) {
-                VECTOR lo(static_cast<float>(cell(rng)), static_cast<float>(cell(rng)), static_cast<float>(cell(rng)));
+                VECTOR lo(static_cast<float>(cell(rng)), static_cast<float>(cell(rng)),
+                          static_cast<float>(cell(rng)));
                 boxes.place(i, lo,
                             lo + VECTOR(static_cast<float>(extent(rng)), static_cast<float>(extent(rng)),
                                         static_cast<float>(extent(rng))));

@@ -22,7 +22,7 @@ namespace {
 
 /// The base manager with a convex tester from the pool as its only per-pair state.
 class TestManager final : public CollisionManager {
-public:
+  public:
     using CollisionManager::CollisionManager;
     bool onNewPair(CollisionPair& pair, WorldObject*, WorldObject*) override {
         ++newPairs;
@@ -252,11 +252,11 @@ TEST(CollisionManager, SharedFrictionLoadsAreEachFrictionsOwnBitForBit) {
         VECTOR gravity;
     };
     const Offer offers[] = {
-        {0.0f, VECTOR(0, 0.1f, 1), VECTOR(0, 0, -9.8f)},    // A's normal up: A supports
-        {1.0f, VECTOR(0.2f, 0, -1), VECTOR(0, 0, -9.8f)},   // B supports
-        {2.0f, VECTOR(0, 0.1f, 1), VECTOR(0, -9.8f, 0)},    // another gravity, B's normal up
-        {3.0f, VECTOR(0, -1, 0.1f), VECTOR(0, -9.8f, 0)},   // that gravity, A supports
-        {4.0f, VECTOR(0.1f, 0, 1), VECTOR(0, 0, -9.8f)},    // the first gravity again
+        {0.0f, VECTOR(0, 0.1f, 1), VECTOR(0, 0, -9.8f)},   // A's normal up: A supports
+        {1.0f, VECTOR(0.2f, 0, -1), VECTOR(0, 0, -9.8f)},  // B supports
+        {2.0f, VECTOR(0, 0.1f, 1), VECTOR(0, -9.8f, 0)},   // another gravity, B's normal up
+        {3.0f, VECTOR(0, -1, 0.1f), VECTOR(0, -9.8f, 0)},  // that gravity, A supports
+        {4.0f, VECTOR(0.1f, 0, 1), VECTOR(0, 0, -9.8f)},   // the first gravity again
     };
     for (const Offer& o : offers) {
         f.world->gravity = o.gravity;
@@ -345,7 +345,8 @@ TEST(CollisionManager, ContactCombinesTheBodiesMaterials) {
         b->body->restitution = c.restitutionB;
         f.frame({{a, b}});
         CollisionPair& pair = *f.manager.pairs;
-        ASSERT_TRUE(f.manager.addContact(*f.world, pair, VECTOR(), VECTOR(0, 0, 1), VECTOR(), VECTOR(0, 0, -1)));
+        ASSERT_TRUE(
+            f.manager.addContact(*f.world, pair, VECTOR(), VECTOR(0, 0, 1), VECTOR(), VECTOR(0, 0, -1)));
         const int slot = CollisionPair::kMaxContacts - 1;
         EXPECT_FLOAT_EQ(pair.frictions1[slot]->friction, c.friction);
         EXPECT_FLOAT_EQ(pair.frictions2[slot]->friction, c.friction);

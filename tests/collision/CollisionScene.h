@@ -95,7 +95,7 @@ inline void buildGrid(Polyhedron& shape, int cells = 32, float step = 2.0f) {
 
 /// Objects, bodies and a PhysicsWorld (large: kept on the heap) stepped headless.
 class Scene {
-public:
+  public:
     explicit Scene(CollisionPools& pools) : physics(std::make_unique<PhysicsWorld>(pools)) {
         physics->world.gravity = VECTOR(0.0f, 0.0f, kGravityZ);
     }

@@ -76,7 +76,7 @@ std::vector<std::unique_ptr<TestShape>> makeShapes() {
 }
 
 class Rng {
-public:
+  public:
     explicit Rng(unsigned seed) : gen(seed) {}
     float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(gen); }
     int index(int n) { return std::uniform_int_distribution<int>(0, n - 1)(gen); }
@@ -100,7 +100,7 @@ public:
         }
     }
 
-private:
+  private:
     std::mt19937 gen;
 };
 

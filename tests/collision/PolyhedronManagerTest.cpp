@@ -21,7 +21,9 @@ namespace {
 
 /// Half size of the box shape's inner polyhedron (m): the shrink leaves it a little below
 /// kBoxHalf - kSkin.
-float innerHalf() { return std::fabs(scene::boxShape().vertices[0].position.x); }
+float innerHalf() {
+    return std::fabs(scene::boxShape().vertices[0].position.x);
+}
 
 /// Radius of the faceted spheres (m): the cradle's.
 constexpr float kSphereRadius = 0.5f;
@@ -72,7 +74,7 @@ struct TwoSpheres : TwoObjects {
 TEST(PolyhedronCollisionManager, SkinTurnsAGapBelowTwiceTheSkinIntoAContact) {
     struct Case {
         const char* name;
-        float gap;     // between the inner shapes along x (m)
+        float gap;  // between the inner shapes along x (m)
         bool paused;
         bool contact;  // a contact is made
         bool penetratedAfter;
@@ -201,7 +203,8 @@ TEST(PolyhedronCollisionManager, DrawnRegionsAreThoseOfTheFeaturesTheSearchEnded
     const VECTOR corner = normalise(VECTOR(-1.0f, -1.0f, -1.0f));
     const VECTOR axis = normalise(cross(corner, VECTOR(-1.0f, 0.0f, 0.0f)));
     const float half = 0.5f * std::acos(-corner.x);
-    const QUAT turn(axis.x * std::sin(half), axis.y * std::sin(half), axis.z * std::sin(half), std::cos(half));
+    const QUAT turn(axis.x * std::sin(half), axis.y * std::sin(half), axis.z * std::sin(half),
+                    std::cos(half));
     const float reach = innerHalf() * (1.0f + std::sqrt(3.0f));
     TwoBoxes boxes(VECTOR(0, 0, 0), VECTOR(reach + 0.1f, 0.2f, -0.1f));
     boxes.s.physics->objects[1]->body->transform.orientation = turn;

@@ -23,7 +23,9 @@ constexpr int kStepsPerSecond = 60;
 
 /// Height at which a box rests on the ground: its unshrunk corners on the ground plane. The
 /// contacts hold it there within their slop.
-float restingHeight() { return kBoxHalf; }
+float restingHeight() {
+    return kBoxHalf;
+}
 
 TEST(Scenario, DroppedBoxComesToRestAndStays) {
     CollisionPools pools;
@@ -140,9 +142,9 @@ std::set<const void*> freeElements(ObjectPool<T>& pool) {
                                 static_cast<CollisionManager*>(&s.physics->staticManager)}) {
         for (CollisionPair* p = m->pairs; p != nullptr; p = p->nextInManager) {
             for (int i = 0; i < CollisionPair::kMaxContacts; ++i) {
-                for (const void* c : {static_cast<const void*>(p->contacts[i]),
-                                      static_cast<const void*>(p->frictions1[i]),
-                                      static_cast<const void*>(p->frictions2[i])}) {
+                for (const void* c :
+                     {static_cast<const void*>(p->contacts[i]), static_cast<const void*>(p->frictions1[i]),
+                      static_cast<const void*>(p->frictions2[i])}) {
                     if (c != nullptr && released.count(c)) {
                         return ::testing::AssertionFailure() << "a pair slot names a released constraint";
                     }
@@ -169,8 +171,8 @@ TEST(Scenario, SingleStepsBetweenPausedFramesNeverLeaveReleasedConstraintsInSlot
         box.body->linearVelocity = VECTOR(3.0f, 1.0f, 0.0f);
     }
     for (int i = 0; i < 90; ++i) {
-        s.run(1);         // a single step: commits, removes and reclaims
-        s.run(2, true);   // paused frames: static contacts are still added
+        s.run(1);        // a single step: commits, removes and reclaims
+        s.run(2, true);  // paused frames: static contacts are still added
         ASSERT_TRUE(noReleasedReferences(s, pools)) << "frame " << i;
     }
     EXPECT_GT(s.physics->world.constraintCount, 0);
@@ -193,7 +195,8 @@ TEST(Scenario, EmptyShapeTakesPartInNoPair) {
     EXPECT_EQ(s.physics->pairCount(), 1);  // the box with the ground
     // Nothing holds the empty object: it falls freely, x0 + g dt^2 n(n+1)/2 after n steps.
     const int n = 30;
-    EXPECT_NEAR(empty.body->transform.position.z, kBoxHalf + kGravityZ * kDt * kDt * n * (n + 1) / 2.0f, 1e-3f);
+    EXPECT_NEAR(empty.body->transform.position.z, kBoxHalf + kGravityZ * kDt * kDt * n * (n + 1) / 2.0f,
+                1e-3f);
     EXPECT_NEAR(box.body->transform.position.z, restingHeight(), 0.05f);
 }
 

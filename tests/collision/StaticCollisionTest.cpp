@@ -52,8 +52,7 @@ void fold(Polyhedron& s, float angle) {
 
 /// A terrain and one box; frames run both broad phases as the world step does.
 struct StaticFixture {
-    StaticFixture(const BuildTerrain& build, const VECTOR& boxCentre)
-        : pools(64, 4, 128, 8, 4), s(pools) {
+    StaticFixture(const BuildTerrain& build, const VECTOR& boxCentre) : pools(64, 4, 128, 8, 4), s(pools) {
         terrain = &s.addTerrain(VECTOR(-50, -50, -3), VECTOR(50, 60, 0), build);
         box = &s.addBox(boxCentre);
     }
@@ -163,8 +162,8 @@ TEST(StaticColTester, EachFaceOnceFindsWhatEveryListingFinds) {
         pose.position = VECTOR(-5.0f + 10.0f * s, -4.0f + 7.0f * s, 1.6f - 1.2f * s);
         const VECTOR axis = normalise(VECTOR(0.3f, 0.2f, 1.0f));
         const float half = 1.25f * s;  // half the turn about axis (rad)
-        pose.orientation = QUAT(axis.x * std::sin(half), axis.y * std::sin(half), axis.z * std::sin(half),
-                                std::cos(half));
+        pose.orientation =
+            QUAT(axis.x * std::sin(half), axis.y * std::sin(half), axis.z * std::sin(half), std::cos(half));
         f.box->body->setTransform(pose);
         f.box->body->newTransform = pose;
         f.box->updateBounds();

@@ -121,8 +121,8 @@ struct PhysicalBoxOnGround {
 };
 
 // Below the threshold a landing does not bounce, above it it does; a hit's overlap between moving
-// bodies is removed by moving them, not by a speed that would throw them apart; a slide slows at mu g along its own direction,
-// whichever way it goes relative to the friction rows' first directions.
+// bodies is removed by moving them, not by a speed that would throw them apart; a slide slows at mu g along
+// its own direction, whichever way it goes relative to the friction rows' first directions.
 TEST(ContactConstraint, PhysicalModelBouncesAboveTheThresholdMovesOutAndSlidesAsCoulombs) {
     const float threshold = ContactModel::physical().restitutionThreshold;
     for (float speed : {0.5f * threshold, 3.0f}) {
@@ -366,7 +366,8 @@ TEST(FrictionConstraint, RowAndLoadOnItsContactAreItsOwnBitForBit) {
     };
     Scene scene(kGravity);
     RigidBody* ground = scene.add(VECTOR(0, 0, -1), 1000.0f, true);
-    RigidBody* box = scene.add(VECTOR(0.3f, -0.2f, 0.98f), 1.0f, false, axisAngle(normalise(VECTOR(1, 2, 3)), 0.05f));
+    RigidBody* box =
+        scene.add(VECTOR(0.3f, -0.2f, 0.98f), 1.0f, false, axisAngle(normalise(VECTOR(1, 2, 3)), 0.05f));
     ContactConstraint contact;
     contact.init(box, ground, VECTOR(1.3f, 0.8f, -0.02f), kDown, VECTOR(1.3f, 0.8f, 0), kUp, 0.0f);
     FrictionConstraint first;
@@ -440,10 +441,10 @@ TEST(FrictionConstraint, StickPullsBackACreepFollowsASlideAndLetsGoApart) {
     constexpr float kRate = FrictionConstraint::kStickRate / kDt;  // bias per metre parted (1/s)
     struct Case {
         const char* name;
-        float shift;    // the box moved along x since the contact began (m)
-        float lift;     // and up (m; the contact's overlap is 0.01 m)
-        float bias;     // the friction along x asks for (m/s)
-        float after;    // and, the box put back where it began, the step after (m/s)
+        float shift;  // the box moved along x since the contact began (m)
+        float lift;   // and up (m; the contact's overlap is 0.01 m)
+        float bias;   // the friction along x asks for (m/s)
+        float after;  // and, the box put back where it began, the step after (m/s)
     };
     const float reach = FrictionConstraint::kStickReach;
     const Case cases[] = {

@@ -42,8 +42,9 @@ TEST(Quat, ProductAndRotationKeepTheFormulasRoundingBitForBit) {
     // The product is worked in vector lanes where the processor has them; every component must
     // still be the formula's four products summed left to right, or results drift between builds.
     const auto formula = [](const QUAT& a, const QUAT& b) {
-        return QUAT(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
-                    a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
+        return QUAT(
+            a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
+            a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
     };
     const auto sameBits = [](const QUAT& a, const QUAT& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     // Components of every magnitude and both zeros, where a reordered sum or a dropped x * 0
@@ -111,7 +112,8 @@ TEST(Transform, LookAtTurnsLocalZTowardsTarget) {
         TRANSFORM l = lookAt(c.eye, c.up, c.target);
         EXPECT_NEAR(lengthSq(l.orientation), 1.0f, 1e-5f);
         EXPECT_TRUE(near(rotate(l.orientation, VECTOR(0, 0, 1)), normalise(c.target - c.eye), 1e-5f));
-        EXPECT_TRUE(near(rotate(l.orientation, VECTOR(1, 0, 0)), normalise(cross(c.up, c.target - c.eye)), 1e-5f));
+        EXPECT_TRUE(
+            near(rotate(l.orientation, VECTOR(1, 0, 0)), normalise(cross(c.up, c.target - c.eye)), 1e-5f));
     }
 }
 
@@ -135,7 +137,8 @@ TEST(Intersect, BoxesOverlapOnlyByPositiveAmounts) {
 }
 
 TEST(Intersect, SegmentAgainstSquare) {
-    const std::vector<VECTOR> square = {VECTOR(-1, -1, 0), VECTOR(1, -1, 0), VECTOR(1, 1, 0), VECTOR(-1, 1, 0)};
+    const std::vector<VECTOR> square = {VECTOR(-1, -1, 0), VECTOR(1, -1, 0), VECTOR(1, 1, 0),
+                                        VECTOR(-1, 1, 0)};
     struct Case {
         const char* name;
         VECTOR p0, p1;
@@ -178,7 +181,7 @@ TEST(DirectionCell, NonFiniteDirectionsGetACellInsideTheTable) {
     // still index the support table.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const VECTOR cases[] = {VECTOR(nan, 0, 0), VECTOR(0, nan, 0), VECTOR(0, 0, nan), VECTOR(nan, nan, nan),
+    const VECTOR cases[] = {VECTOR(nan, 0, 0), VECTOR(0, nan, 0),  VECTOR(0, 0, nan), VECTOR(nan, nan, nan),
                             VECTOR(inf, 0, 0), VECTOR(0, -inf, 0), VECTOR(0, 0, inf), VECTOR(0, 0, 0)};
     for (const VECTOR& d : cases) {
         SCOPED_TRACE(testing::Message() << d.x << "," << d.y << "," << d.z);

@@ -135,9 +135,9 @@ TEST(RigidBody, GyroscopicTermKeepsEnergyAndTurnsOnlyOffAxisSpins) {
     };
     struct Case {
         const char* name;
-        VECTOR spin;     // world frame
+        VECTOR spin;  // world frame
         bool gyroscopic;
-        bool turns;      // the step changes the spin's direction
+        bool turns;  // the step changes the spin's direction
     };
     const Case cases[] = {
         {"about the intermediate axis exactly", r * VECTOR(0, 4, 0), true, false},

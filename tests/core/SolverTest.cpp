@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -24,7 +24,7 @@ constexpr float kDt = 1.0f / 60.0f;
 
 /// Equal velocities of the two bodies along x: linA = (1,0,0), linB = (-1,0,0).
 class TieX : public Constraint {
-public:
+  public:
     bool getRow(int, JacobianRow& row) override {
         row.linA = VECTOR(1, 0, 0);
         row.linB = VECTOR(-1, 0, 0);
@@ -34,7 +34,7 @@ public:
 
 /// A contact-like row that may only push (accumulated impulse >= 0) but is asked to pull.
 class PushOnly : public Constraint {
-public:
+  public:
     bool getRow(int, JacobianRow& row) override {
         row.linA = VECTOR(0, 0, 1);
         return true;
@@ -45,7 +45,7 @@ public:
 };
 
 class SevenRows : public Constraint {
-public:
+  public:
     int rowCount() const override { return 7; }
 };
 
@@ -54,9 +54,7 @@ struct TwoBodies : ::testing::Test {
     RigidBody b{nullptr};
     RigidBody* bodies[2] = {&a, &b};
     StepRows rows;  // the step buffers every solve of a test reuses
-    void SetUp() override {
-        a.gravityEnabled = b.gravityEnabled = false;
-    }
+    void SetUp() override { a.gravityEnabled = b.gravityEnabled = false; }
 };
 
 }  // namespace
@@ -161,7 +159,7 @@ namespace {
 /// Holds body A up against gravity along z (B fixed): a push-only row that carries its
 /// impulse from step to step, as a contact does, while `active` and not `refused`.
 class Floor : public Constraint {
-public:
+  public:
     bool getRow(int, JacobianRow& row) override {
         row.linA = VECTOR(0, 0, 1);
         return !refused;
@@ -227,7 +225,7 @@ namespace {
 /// A friction-like row on A along `direction` (B fixed), bounded by mu times `source`'s impulse,
 /// and within what `cone` leaves of that when there is one.
 class LinkedSlide : public Constraint {
-public:
+  public:
     bool getRow(int, JacobianRow& row) override {
         row.linA = direction;
         return true;
@@ -253,11 +251,12 @@ TEST_F(TwoBodies, LinkedBoundsFollowTheirSourcesImpulseWithinTheCone) {
         VECTOR slide;        // A's velocity along the floor before the step (m/s)
         bool frictionFirst;  // the friction rows come before the floor in the list
         SolverMode mode;
-        float carried;       // each friction row's impulse before the step (warm)
-        bool stops;          // the bound suffices to stop the slide
+        float carried;  // each friction row's impulse before the step (warm)
+        bool stops;     // the bound suffices to stop the slide
     };
     const LinkCase cases[] = {
-        {"fast slide along x: the first row takes all it may", VECTOR(5, 0, 0), false, SolverMode::Cold, 0, false},
+        {"fast slide along x: the first row takes all it may", VECTOR(5, 0, 0), false, SolverMode::Cold, 0,
+         false},
         {"fast diagonal slide: both rows share the cone", VECTOR(3, 4, 0), false, SolverMode::Cold, 0, false},
         {"frictions listed before the floor", VECTOR(3, 4, 0), true, SolverMode::Cold, 0, false},
         {"warm start beyond the cone is cut back", VECTOR(3, 4, 0), false, SolverMode::Warm, 1.0f, false},

@@ -372,8 +372,9 @@ TEST(ConvexInset, TakesEitherWinding) {
 }
 
 // Random hulls of 5 to 60 points, seeded: every one builds into a closed convex inset with its
-// corners at least the skin inside and its faces parallel to the solid's exactly the skin inside. Four corners of a tetrahedron of inradius 0.58 m keep each solid
-// thick enough to have an inset; the others fall anywhere in the box about it.
+// corners at least the skin inside and its faces parallel to the solid's exactly the skin inside. Four
+// corners of a tetrahedron of inradius 0.58 m keep each solid thick enough to have an inset; the others fall
+// anywhere in the box about it.
 TEST(ConvexInset, RandomHullsBuildClosedConvex) {
     const VECTOR tetrahedron[] = {
         {1.0f, 1.0f, 1.0f}, {1.0f, -1.0f, -1.0f}, {-1.0f, 1.0f, -1.0f}, {-1.0f, -1.0f, 1.0f}};

@@ -50,7 +50,7 @@ std::vector<DecodeCase> decodeCases() {
     // 16-bit samples keep their high byte.
     cases.push_back({"16-bit RGB",
                      pngFixture(PNG_COLOR_TYPE_RGB, 16,
-                          {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0, 9, 0, 10, 0, 11, 0, 12, 0}),
+                                {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0, 9, 0, 10, 0, 11, 0, 12, 0}),
                      false,
                      {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}});
     cases.push_back({"8-bit grey",
@@ -136,7 +136,8 @@ TEST(PngLoader, RefusesDamagedForeignAndOversizedFilesWithOneLine) {
 
 TEST(PngLoader, OpensBackslashPathsWithSlashes) {
     TempDir dir;
-    ASSERT_TRUE(writePng(dir.file("t.png"), pngFixture(PNG_COLOR_TYPE_RGB, 8, std::vector<std::uint8_t>(12, 1))));
+    ASSERT_TRUE(
+        writePng(dir.file("t.png"), pngFixture(PNG_COLOR_TYPE_RGB, 8, std::vector<std::uint8_t>(12, 1))));
     int width = 0;
     int height = 0;
     bool hasAlpha = false;
@@ -148,10 +149,10 @@ TEST(PngLoader, AChunkClaimingMoreBytesThanTheFileHoldsIsRefusedBeforeLibpngRead
     // claims 0x60543682 bytes (1.6 GB). libpng allocated and cleared that much before it found
     // the file short; the walk over the chunk lengths refuses the file before libpng starts,
     // whether the claiming chunk's header is cut short or whole.
-    const std::vector<std::uint8_t> found = {
-        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
-        0x44, 0x52, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x08, 0x04, 0x04, 0x00, 0x00, 0x00,
-        0x00, 0x95, 0x47, 0x09, 0xfa, 0x60, 0x54, 0x36, 0x82, 0x69, 0x54, 0x58, 0x74};
+    const std::vector<std::uint8_t> found = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00,
+                                             0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00,
+                                             0x08, 0x04, 0x04, 0x00, 0x00, 0x00, 0x00, 0x95, 0x47, 0x09, 0xfa,
+                                             0x60, 0x54, 0x36, 0x82, 0x69, 0x54, 0x58, 0x74};
     std::vector<std::uint8_t> whole = found;
     whole.insert(whole.end(), {'t', 'e', 'x', 't'});
     const struct {

@@ -48,7 +48,7 @@ enum class Damage {
 
 struct DamageCase {
     const char* label;
-    const char* file;    // file of assets/ that is damaged
+    const char* file;  // file of assets/ that is damaged
     Damage damage;
     const char* reason;  // text in the warning after the file name ("" any, libpng's own);
                          // null: no warning at all
@@ -131,9 +131,9 @@ TEST(BadInput, EachDamagedAssetCostsAWarningAndTheRunGoesOn) {
         damage(dir.path() / "assets" / c.file, c.damage);
         const fs::path state = dir.path() / "state.json";
 
-        DemoRun run = runDemo({"--headless", "--run", "--frames", std::to_string(kFramesPerRun), "--state",
-                               state.string()},
-                              {dir.path(), true, false});
+        DemoRun run = runDemo(
+            {"--headless", "--run", "--frames", std::to_string(kFramesPerRun), "--state", state.string()},
+            {dir.path(), true, false});
         EXPECT_EQ(run.exitCode, kExitOk) << run.err;
         const std::string named = std::string("assets/") + c.file + ": ";
         if (c.reason == nullptr) {
@@ -170,19 +170,34 @@ TEST(BadInput, LaunchErrorsGiveTheirExitCodeAndOneLine) {
     const LaunchCase cases[] = {
         {"no assets folder", {"--headless"}, {empty.path(), true, false}, kExitNoAssets, "assets"},
         {"no display", {"--run", "--frames", "1"}, {"", true, false}, kExitNoWindow, "--headless"},
-        {"unknown option", {"--headless", "--no-such-option"}, {"", true, false}, kExitUsage, "--no-such-option"},
+        {"unknown option",
+         {"--headless", "--no-such-option"},
+         {"", true, false},
+         kExitUsage,
+         "--no-such-option"},
         {"unknown key", {"--headless", "--keys", "3:enter"}, {"", true, false}, kExitUsage, "--keys"},
-        {"trace in a missing folder", {"--headless", "--frames", "1", "--trace", missingFolder},
-         {"", true, false}, kExitOutputFailed, "no-such/t.csv: No such file"},
-        {"trace on a full device", {"--headless", "--frames", "1", "--trace", "/dev/full"}, {"", true, false},
-         kExitOutputFailed, "/dev/full: No space left"},
-        {"state on a full device", {"--headless", "--frames", "1", "--quiet", "--state", "/dev/full"},
-         {"", true, false}, kExitOutputFailed, "/dev/full: No space left"},
+        {"trace in a missing folder",
+         {"--headless", "--frames", "1", "--trace", missingFolder},
+         {"", true, false},
+         kExitOutputFailed,
+         "no-such/t.csv: No such file"},
+        {"trace on a full device",
+         {"--headless", "--frames", "1", "--trace", "/dev/full"},
+         {"", true, false},
+         kExitOutputFailed,
+         "/dev/full: No space left"},
+        {"state on a full device",
+         {"--headless", "--frames", "1", "--quiet", "--state", "/dev/full"},
+         {"", true, false},
+         kExitOutputFailed,
+         "/dev/full: No space left"},
         // Refused before the first frame: the endless run would otherwise run on, and its trace,
         // opened after the check, is never made.
         {"state in a missing folder, endless run",
          {"--headless", "--frames", kEndlessFrames, "--state", missingFolder, "--trace", traceOfRefused},
-         {"", true, true}, kExitOutputFailed, "cannot write the state document to"},
+         {"", true, true},
+         kExitOutputFailed,
+         "cannot write the state document to"},
     };
     for (const LaunchCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -197,8 +212,8 @@ TEST(BadInput, SigtermDuringARunEndsItNormallyWithTheStateWritten) {
     ScratchDirectory dir("sigterm");
     ASSERT_FALSE(dir.path().empty());
     const fs::path state = dir.path() / "state.json";
-    DemoRun run =
-        runDemo({"--headless", "--run", "--frames", kEndlessFrames, "--state", state.string()}, {"", true, true});
+    DemoRun run = runDemo({"--headless", "--run", "--frames", kEndlessFrames, "--state", state.string()},
+                          {"", true, true});
     EXPECT_EQ(run.exitCode, kExitOk) << run.err;
     StateFigures figures = readStateFile(state);
     ASSERT_TRUE(figures.parsed);

@@ -97,8 +97,8 @@ TEST(Soak, DemoRunsAHundredThousandFramesWithBoundedCountsAndFiniteBodies) {
                     driveWhenLeft[i] = app->driveForce;
                 } else if (p.z < ground - kBelowTerrainAllowance && fellThrough.empty()) {
                     fellThrough = objects[i]->name + " at frame " + std::to_string(frame) + ", " +
-                                  std::to_string(ground - p.z) + " m below the surface at (" + std::to_string(p.x) +
-                                  ", " + std::to_string(p.y) + ")";
+                                  std::to_string(ground - p.z) + " m below the surface at (" +
+                                  std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
                 }
             }
         }
@@ -113,11 +113,12 @@ TEST(Soak, DemoRunsAHundredThousandFramesWithBoundedCountsAndFiniteBodies) {
     }
     EXPECT_LE(maxConstraints, World::kMaxConstraints);
 
-    std::printf("demo soak, %d frames: max constraints %d, max pairs %d\n", kSoakFrames, maxConstraints, maxPairs);
+    std::printf("demo soak, %d frames: max constraints %d, max pairs %d\n", kSoakFrames, maxConstraints,
+                maxPairs);
     for (size_t i = 0; i < objects.size(); ++i) {
         if (leftAtFrame[i] >= 0) {
-            std::printf("  %s #%zu left the terrain by frame %d (drive force %.0f N)\n", objects[i]->name.c_str(), i,
-                        leftAtFrame[i], driveWhenLeft[i]);
+            std::printf("  %s #%zu left the terrain by frame %d (drive force %.0f N)\n",
+                        objects[i]->name.c_str(), i, leftAtFrame[i], driveWhenLeft[i]);
         }
     }
     for (const PoolPeak& p : peaks) {

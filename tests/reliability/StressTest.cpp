@@ -58,9 +58,10 @@ TEST(Stress, PileOf256BoxesStaysAtRestForTwoMinutes) {
         farthest = std::max(farthest, sideways);
         deepest = std::max(deepest, drop);
     }
-    std::printf("pile stress, %d boxes, %d frames: constraints %d, pairs %d at the end, farthest sideways %.3f m, "
-                "largest drop %.3f m\n",
-                kPileBoxes, kPileFrames, after.constraints, after.pairs, farthest, deepest);
+    std::printf(
+        "pile stress, %d boxes, %d frames: constraints %d, pairs %d at the end, farthest sideways %.3f m, "
+        "largest drop %.3f m\n",
+        kPileBoxes, kPileFrames, after.constraints, after.pairs, farthest, deepest);
 }
 
 }  // namespace

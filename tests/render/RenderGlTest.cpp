@@ -36,7 +36,7 @@ struct Rgb {
 
 /// A frame read back from the window, rows from the top.
 class Frame {
-public:
+  public:
     Frame(int width, int height, std::vector<unsigned char> topDown)
         : width(width), height(height), pixels(std::move(topDown)) {}
 
@@ -104,7 +104,7 @@ const Rgb kWhite{255, 255, 255};
 constexpr int kTol = 2;
 
 class RendererGl : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         if (std::getenv("DISPLAY") == nullptr) {
             return;
@@ -188,7 +188,7 @@ bool RendererGl::windowOpened = false;
 
 /// Records the characters the renderer passes on.
 class RecordingApp final : public InputHandler {
-public:
+  public:
     void onTypedChar(int ch) override { typed.push_back(ch); }
     void onHomeKey() override { ++homes; }
     void onQuitRequest() override { ++quits; }

@@ -32,7 +32,7 @@ VECTOR transformPoint(const Mat4& m, const VECTOR& p) {
 
 /// Records the characters the renderer passes on.
 class RecordingApp final : public InputHandler {
-public:
+  public:
     void onTypedChar(int ch) override { typed.push_back(ch); }
     void onHomeKey() override { ++homes; }
     void onQuitRequest() override { ++quits; }
@@ -47,7 +47,7 @@ public:
 
 /// An overlay whose wishes the test sets.
 class FixedOverlay final : public WindowOverlay {
-public:
+  public:
     bool wantsMouse() const override { return mouse; }
     bool wantsKeyboard() const override { return keyboard; }
     void windowClosing() override { ++closings; }

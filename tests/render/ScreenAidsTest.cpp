@@ -149,7 +149,8 @@ TEST(SelectionMark, BoxIsTheModelBoxWidenedAndPlacedAtTheObjectsPose) {
     // A model that could not be read keeps its empty box: no mark.
     SelectionBox untouched{};
     EXPECT_FALSE(selectionBox(VECTOR(kEmptyBoxCorner, kEmptyBoxCorner, kEmptyBoxCorner),
-                              VECTOR(-kEmptyBoxCorner, -kEmptyBoxCorner, -kEmptyBoxCorner), TRANSFORM(), untouched));
+                              VECTOR(-kEmptyBoxCorner, -kEmptyBoxCorner, -kEmptyBoxCorner), TRANSFORM(),
+                              untouched));
     EXPECT_TRUE(near(untouched[7], VECTOR(), 0.0f));
 
     // The twelve edges: every pair of corners that differ in one coordinate, once.
