@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test (the GL tests under Xvfb); then builds
+# Installs what is missing, checks the format, builds, and runs every test (the GL tests under Xvfb); then builds
 # the tests again with AddressSanitizer + UndefinedBehaviorSanitizer, and without AVX2, and runs
 # them (so the held state hashes are checked in both builds); then gives each fuzz target a short
 # run on its corpus. The soak run (label soak) is left out.
@@ -8,6 +8,10 @@ cd "$(dirname "$0")"
 ./tools/install-deps.sh --test
 jobs=$(nproc)
 xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
+
+echo "== format (.clang-format)"
+# The tree stays as clang-format writes it: a file that differs fails the run, naming its lines.
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 echo "== build (build/)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DARX_BUILD_APP=ON -DARX_WERROR=ON >/dev/null

@@ -7,7 +7,7 @@ packages=(cmake g++ pkg-config lib3ds-dev libpng-dev zlib1g-dev libglfw3-dev lib
   libgl-dev libglu1-mesa-dev libfreetype-dev fonts-liberation2 nlohmann-json3-dev libimgui-dev libcli11-dev libgtest-dev
   libbenchmark-dev)
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(xvfb xauth libgl1-mesa-dri xdotool libbullet-dev clang libclang-rt-14-dev python3-jsonschema)
+  packages+=(xvfb xauth libgl1-mesa-dri xdotool libbullet-dev clang libclang-rt-14-dev clang-format python3-jsonschema)
 fi
 
 missing=()
