@@ -293,9 +293,6 @@ void PhysicsDemoApp::onChar(int ch) {
         focusPoint = selection->body->transform.position;
         reAimCamera = true;
     }
-    if (selection != nullptr) {
-        selection->shape.debugKey(ch);
-    }
     physics.staticManager.octreeKey(ch);
     ZQSimApp::onChar(ch);
 }

@@ -123,8 +123,14 @@ void ZQSimApp::onChar(int ch) {
         default:
             break;
     }
-    // Every character also reaches the debug keys of the most recently added moving shape.
-    if (!physics.objects.empty()) {
-        physics.objects.back()->shape.debugKey(ch);
+    // The shape debug keys (q, w, d) act on the selected object's shape alone; the dump says
+    // whose shape it is.
+    if (selection != nullptr) {
+        if (ch == 'd') {
+            consolePrint(ConsoleLevel::Info, "Shape of %s (%s):\n",
+                         selection->label.empty() ? selection->name.c_str() : selection->label.c_str(),
+                         selection->name.c_str());
+        }
+        selection->shape.debugKey(ch);
     }
 }

@@ -187,22 +187,25 @@ TEST_F(DemoShell, AClickReleasedBeforeTheNextInputPassStillPicks) {
     }
 }
 
-TEST_F(DemoShell, DebugKeysReachTheSelectionAndTheLastObject) {
+TEST_F(DemoShell, DebugKeysReachTheSelectedShapeAlone) {
     WorldObject* last = demo->objects().back();
     WorldObject* other = demo->parts.sphere;
     QuietStdout quiet;
-    // The selected object is the last one: w reaches its shape twice.
+    // Nothing selected: no shape moves its debug index.
+    demo->onChar('w');
+    EXPECT_EQ(last->shape.debugIndex, -1);
+    EXPECT_EQ(other->shape.debugIndex, -1);
+    // The selected object's shape, once a key.
     demo->selection = last;
     demo->onChar('w');
-    EXPECT_EQ(last->shape.debugIndex, 1);
-    // Another selection: each shape once.
+    EXPECT_EQ(last->shape.debugIndex, 0);
     demo->selection = other;
     demo->onChar('w');
     EXPECT_EQ(other->shape.debugIndex, 0);
-    EXPECT_EQ(last->shape.debugIndex, 2);
+    EXPECT_EQ(last->shape.debugIndex, 0);
     demo->onChar('q');
     EXPECT_EQ(other->shape.debugIndex, static_cast<int>(other->shape.edges.size()) - 1);
-    EXPECT_EQ(last->shape.debugIndex, 1);
+    EXPECT_EQ(last->shape.debugIndex, 0);
 }
 
 TEST_F(DemoShell, TypedRAndNSwitchTheViewEverythingElseIsACommand) {
