@@ -21,12 +21,14 @@ constexpr float kExplodeOffset = 0.5f;
 /// Characters of one formatted piece of the dump that fit without a second formatting.
 constexpr int kDumpLineLength = 256;
 
-const VECTOR kWhite(1.0f, 1.0f, 1.0f);
+// The wire view is drawn over a pale lavender sky and a mid-green ground: dark lines read on both.
 const VECTOR kRed(1.0f, 0.0f, 0.0f);
 const VECTOR kGreen(0.0f, 1.0f, 0.0f);
 const VECTOR kBlue(0.0f, 0.0f, 1.0f);
+/// Loops of objects in a collision pair this frame, and where an edge's gradient starts.
+const VECTOR kBlack(0.0f, 0.0f, 0.0f);
 /// Loops of objects that are in no collision pair this frame.
-const VECTOR kGrey(0.6f, 0.6f, 0.6f);
+const VECTOR kGrey(0.35f, 0.35f, 0.35f);
 /// The loop of the debug edge's forward face.
 const VECTOR kForwardFaceColour(0.0f, 0.5f, 1.0f);
 
@@ -136,7 +138,7 @@ void Polyhedron::drawDebug(DebugDraw* renderer, const TRANSFORM& t, bool inPair,
     }
 
     for (const PolyEdge& e : edges) {
-        draw.drawGradientLine(vertices[e.from].position, kWhite, vertices[e.to].position, kRed);
+        draw.drawGradientLine(vertices[e.from].position, kBlack, vertices[e.to].position, kRed);
     }
     // With an edge count of 0 the keys can leave the index at 0: only an index inside the
     // edge list picks an edge.
@@ -151,7 +153,7 @@ void Polyhedron::drawDebug(DebugDraw* renderer, const TRANSFORM& t, bool inPair,
     };
     // Drawn over the gradients, the loops leave the gradient visible only on edges in no
     // loop and on the debug edge, which so shows its direction.
-    setColour(draw, inPair ? kWhite : kGrey);
+    setColour(draw, inPair ? kBlack : kGrey);
     for (const PolyFace& face : faces) {
         drawLoop(face);
     }

@@ -33,7 +33,7 @@ Polyhedron tetrahedron() {
     return p;
 }
 
-const VECTOR kWhite(1, 1, 1), kRed(1, 0, 0), kGreen(0, 1, 0), kBlue(0, 0, 1), kGrey(0.6f, 0.6f, 0.6f);
+const VECTOR kBlack(0, 0, 0), kRed(1, 0, 0), kGreen(0, 1, 0), kBlue(0, 0, 1), kGrey(0.35f, 0.35f, 0.35f);
 
 }  // namespace
 
@@ -183,12 +183,12 @@ TEST(PolyhedronDebug, WireViewShowsPairStateAndTheDebugEdgesFaces) {
         ASSERT_EQ(lines.size(), 6u + 12u);
         for (size_t i = 0; i < 6; ++i) {
             EXPECT_EQ(lines[i].kind, Kind::GradientLine);
-            EXPECT_TRUE(near(lines[i].colourA, kWhite));
+            EXPECT_TRUE(near(lines[i].colourA, kBlack));
             EXPECT_TRUE(near(lines[i].colourB, kRed));
             EXPECT_TRUE(near(lines[i].a, p.vertices[p.edges[i].from].position));
         }
         for (size_t i = 6; i < lines.size(); ++i) {
-            EXPECT_TRUE(near(lines[i].colourA, inPair ? kWhite : kGrey));
+            EXPECT_TRUE(near(lines[i].colourA, inPair ? kBlack : kGrey));
         }
     }
 
