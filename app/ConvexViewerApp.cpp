@@ -160,6 +160,15 @@ void ConvexViewerApp::draw() {
     }
 }
 
+ClipPlanes ConvexViewerApp::clipPlanes() const {
+    if (models.empty() || renderer == nullptr) {
+        return ZQSimApp::clipPlanes();
+    }
+    const WorldObject& shownObject = *models[static_cast<size_t>(shown)].object;
+    return clipPlanesFor(length(renderer->getCamera().position), modelRadius(shownObject),
+                         {kNearPlane, kFarPlane});
+}
+
 void ConvexViewerApp::onChar(int ch) {
     switch (ch) {
         case 'h':

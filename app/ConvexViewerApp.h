@@ -35,6 +35,8 @@ class ConvexViewerApp : public ZQSimApp {
     void onChar(int ch) override;
     bool takesCharFirst(int ch) const override { return ch == 'n'; }
     void present() override;
+    /// Beyond the whole shown model, however large and however far the eye.
+    ClipPlanes clipPlanes() const override;
 
     /// Shows model i (wrapping) and frames it.
     void show(int i);

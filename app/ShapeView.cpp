@@ -29,6 +29,14 @@ float modelRadius(const WorldObject& object) {
     return length(corner);
 }
 
+ClipPlanes clipPlanesFor(float eyeDistance, float radius, ClipPlanes defaults) {
+    // A far plane this many times the near one keeps the depth buffer's 24 bits fine enough
+    // for faces a fraction of a percent of the distance apart.
+    constexpr float kFarPerNear = 2000.0f;
+    const float farPlane = std::max(defaults.farPlane, eyeDistance + 2.0f * radius);
+    return {std::max(defaults.nearPlane, farPlane / kFarPerNear), farPlane};
+}
+
 TRANSFORM framingCamera(const VECTOR& centre, float halfWidth, float halfHeight, const VECTOR& fromDirection,
                         float fovDegrees, float aspect) {
     // Each half field of view, seen from the eye, must cover its extent as it covers a

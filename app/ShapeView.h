@@ -19,5 +19,16 @@ float modelRadius(const WorldObject& object);
 TRANSFORM framingCamera(const VECTOR& centre, float halfWidth, float halfHeight, const VECTOR& fromDirection,
                         float fovDegrees, float aspect);
 
+/// Near and far clipping distances (m).
+struct ClipPlanes {
+    float nearPlane;
+    float farPlane;
+};
+/// The clipping planes for an eye at eyeDistance from the centre of a sphere of the given radius:
+/// the far plane beyond the whole sphere (never nearer than defaults.farPlane), the near one a
+/// fixed share of it (never nearer than defaults.nearPlane), so that a model of any size stays
+/// whole at any zoom and the depth buffer keeps its precision.
+ClipPlanes clipPlanesFor(float eyeDistance, float radius, ClipPlanes defaults);
+
 /// A directional light shining from the side of fromDirection towards the origin.
 Light fillLight(const VECTOR& fromDirection);

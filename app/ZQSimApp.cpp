@@ -156,7 +156,8 @@ void ZQSimApp::update(float dt) {
     }
     // Frame start and input (none headless).
     if (!headless) {
-        renderer->setProjection(kFieldOfView, kNearPlane, kFarPlane);
+        const ClipPlanes planes = clipPlanes();
+        renderer->setProjection(kFieldOfView, planes.nearPlane, planes.farPlane);
         renderer->beginFrame();
         handleInput();
     }

@@ -24,6 +24,7 @@
 
 #include "app/Application.h"
 #include "app/SceneArena.h"
+#include "app/ShapeView.h"
 #include "app/StateDocument.h"
 #include "app/TimeScale.h"
 #include "collision/PhysicsWorld.h"
@@ -199,6 +200,9 @@ class ZQSimApp : public Application {
     /// panel, when helpLines is given), the graphs and the figures; then the frame is shown.
     void presentWorld(const char* statusText, const char* const* helpLines = nullptr, int helpLineCount = 0,
                       std::span<const int> helpHeadings = kHelpHeadingLines);
+    /// The projection's clipping planes for this frame: kNearPlane and kFarPlane unless an
+    /// application shows things of its own size.
+    virtual ClipPlanes clipPlanes() const { return {kNearPlane, kFarPlane}; }
     /// Panels of an application's own, drawn over everything just before the frame is shown.
     virtual void drawPanels() {}
     /// Registers a built object as a moving object or as the static one and gives it a body

@@ -15,6 +15,7 @@
 #include "TestUtil.h"
 #include "app/CollisionStressTestApp.h"
 #include "app/ConvexViewerApp.h"
+#include "app/ShapeView.h"
 #include "core/RigidBody.h"
 #include "geometry/ModelFiles.h"
 #include "geometry/WorldObject.h"
@@ -243,4 +244,32 @@ TEST(ModelApps, StressTestPairsTheGivenModelsAndEverySearchConverges) {
             stress->objectB->body->transform.position.x - stress->objectA->body->transform.position.x;
         EXPECT_GT(gap, 2.0f * largest);
     }
+}
+
+// The viewer's clipping planes follow the model and the eye: a model of any size, framed or
+// zoomed out, lies between them; a small one keeps the shell's planes.
+TEST(ModelApps, ClipPlanesHoldAModelOfAnySizeAtAnyDistance) {
+    const ClipPlanes defaults{0.25f, 500.0f};
+    struct Case {
+        const char* name;
+        float eyeDistance;  // from the model's centre (m)
+        float radius;       // of the model (m)
+    };
+    const Case cases[] = {
+        {"a 2 m model framed", 6.0f, 1.0f},
+        {"a 200 m model framed", 300.0f, 100.0f},
+        {"a 200 m model zoomed far out", 2000.0f, 100.0f},
+        {"a 20 km model", 30000.0f, 10000.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ClipPlanes p = clipPlanesFor(c.eyeDistance, c.radius, defaults);
+        EXPECT_GE(p.farPlane, c.eyeDistance + c.radius);   // the far side of the model
+        EXPECT_LE(p.nearPlane, c.eyeDistance - c.radius);  // the near side
+        EXPECT_GE(p.nearPlane, defaults.nearPlane);
+        EXPECT_GE(p.farPlane, defaults.farPlane);
+    }
+    const ClipPlanes small = clipPlanesFor(6.0f, 1.0f, defaults);
+    EXPECT_EQ(small.nearPlane, defaults.nearPlane);
+    EXPECT_EQ(small.farPlane, defaults.farPlane);
 }
