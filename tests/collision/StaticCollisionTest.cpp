@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <set>
+#include <string>
 
 #include "CollisionScene.h"
 #include "TestUtil.h"
 #include "collision/CollisionPair.h"
 #include "collision/StaticColTester.h"
 #include "collision/StaticCollisionManager.h"
+#include "core/Console.h"
 #include "geometry/OctreeNode.h"
 
 namespace {
@@ -255,15 +258,50 @@ TEST(StaticCollisionManager, OctreeKeysNavigateTheDisplay) {
         ++child;
     }
     ASSERT_LT(child, OctreeNode::kChildCount);
+    // Each move says on the console which node is shown, or that the child is missing.
+    std::FILE* said = std::tmpfile();
+    ASSERT_NE(said, nullptr);
+    ConsoleSink kept = console();
+    console().stream = said;
     EXPECT_FALSE(m.navigator.shown);
     m.octreeKey('1' + child);
     EXPECT_EQ(m.navigator.selected, root->children[child].get());
     EXPECT_TRUE(m.navigator.shown);
-    m.octreeKey('`');
-    EXPECT_EQ(m.navigator.selected, root);
+    const std::string childPath = "depth 1, child path " + std::to_string(child + 1);
+    EXPECT_EQ(m.navigator.describe(), childPath);
+    // A leaf below has no children: asking for one keeps the node and says so.
+    OctreeNode* leaf = root->children[child].get();
+    while (true) {
+        int k = 0;
+        while (k < OctreeNode::kChildCount && leaf->children[k] == nullptr) {
+            ++k;
+        }
+        if (k == OctreeNode::kChildCount) {
+            break;
+        }
+        m.octreeKey('1' + k);
+        leaf = leaf->children[k].get();
+    }
+    EXPECT_EQ(m.navigator.selected, leaf);
+    m.octreeKey('1');
+    EXPECT_EQ(m.navigator.selected, leaf);
+    while (m.navigator.selected != root) {
+        m.octreeKey('`');
+    }
     EXPECT_TRUE(m.navigator.shown);
+    EXPECT_EQ(m.navigator.describe(), "the root");
     m.octreeKey('`');
     EXPECT_FALSE(m.navigator.shown);
+    console() = kept;
+    std::rewind(said);
+    std::string text;
+    for (int c = std::fgetc(said); c != EOF; c = std::fgetc(said)) {
+        text += static_cast<char>(c);
+    }
+    std::fclose(said);
+    EXPECT_NE(text.find("Octree: showing " + childPath + ": "), std::string::npos) << text;
+    EXPECT_NE(text.find(" has no child 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Octree: hidden"), std::string::npos) << text;
 }
 
 }  // namespace
