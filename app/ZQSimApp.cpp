@@ -1,6 +1,9 @@
 #include "app/ZQSimApp.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "app/FrameClock.h"
 #include "collision/CollisionPair.h"
@@ -14,6 +17,10 @@
 #include "render/Window.h"
 
 namespace {
+
+/// The share of the view's height that a unit direction of the selection's details (B and V)
+/// spans: readable at any zoom (1).
+constexpr float kMarkShareOfView = 0.07f;
 
 /// Counter lines of a world demo, at these text coordinates (half-pixels).
 constexpr int kCounterLineY[3] = {0, 35, 70};
@@ -201,6 +208,8 @@ void ZQSimApp::draw() {
     TRANSFORM axes;
     axes.position = VECTOR(-8, -8, 1);
     r.drawAxes(axes);
+    // The selection's details show directions at a size that reads at the current zoom.
+    r.setMarkScale(markScale());
     drawCollisionDebug(r);
     if (physics.staticObject != nullptr) {
         physics.staticObject->draw(&r);
@@ -217,10 +226,21 @@ void ZQSimApp::draw() {
         }
         c->draw();
     }
+    r.setMarkScale(1.0f);
     // Last, over everything, so that it shows in every view mode.
     if (selection != nullptr) {
         r.drawSelectionMark(*selection);
     }
+}
+
+float ZQSimApp::markScale() const {
+    if (selection == nullptr || renderer == nullptr) {
+        return 1.0f;
+    }
+    const float distance = length(selection->drawPose().position - renderer->getCamera().position);
+    const float viewHeight =
+        2.0f * distance * std::tan(kFieldOfView * 0.5f * std::numbers::pi_v<float> / 180.0f);
+    return std::max(1.0f, kMarkShareOfView * viewHeight);
 }
 
 void ZQSimApp::drawCollisionDebug(DebugDraw& target) {

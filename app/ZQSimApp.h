@@ -196,6 +196,10 @@ class ZQSimApp : public Application {
     void drawFigures();
     /// The live graphs on the right while showGraphs, for a demo's present.
     void drawGraphs();
+    /// How many times their size the selection's detail directions (B, V) are drawn: a unit
+    /// direction spans kMarkShareOfView of the view's height at the selection's distance, never
+    /// less than its own length.
+    float markScale() const;
     /// A world demo's present: the counters at the top left, the status line (and the help
     /// panel, when helpLines is given), the graphs and the figures; then the frame is shown.
     void presentWorld(const char* statusText, const char* const* helpLines = nullptr, int helpLineCount = 0,

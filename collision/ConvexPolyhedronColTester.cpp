@@ -359,7 +359,7 @@ void ConvexPolyhedronColTester::drawRegion(DebugDraw* renderer, std::span<const 
         if (static_cast<int>(k) == marked) {
             renderer->drawPlane(region[k].point, region[k].normal);
         } else {
-            renderer->drawArrow(region[k].point, region[k].normal);
+            renderer->drawDirection(region[k].point, region[k].normal);
         }
     }
 }

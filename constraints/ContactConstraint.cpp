@@ -190,7 +190,7 @@ void ContactConstraint::drawDetails() {
     renderer->applyTransform(TRANSFORM());
     renderer->plainColorMode();
     renderer->setColor(k, 0.0f, 0.0f);
-    renderer->drawArrow(g.pA, g.nA);
+    renderer->drawDirection(g.pA, g.nA);
     renderer->setColor(0.0f, k, 0.0f);
-    renderer->drawArrow(g.pB, g.nB);
+    renderer->drawDirection(g.pB, g.nB);
 }

@@ -242,6 +242,6 @@ void FrictionConstraint::drawDetails() {
     renderer->applyTransform(TRANSFORM());
     renderer->plainColorMode();
     renderer->setColor(0.0f, 0.0f, 0.0f);
-    renderer->drawArrow(g.pA, g.tA);
-    renderer->drawArrow(g.pB, g.tB);
+    renderer->drawDirection(g.pA, g.tA);
+    renderer->drawDirection(g.pB, g.tB);
 }

@@ -20,6 +20,9 @@ class DebugDraw {
     virtual void setColor(float r, float g, float b) = 0;
     /// A line from p to p + v with a two-stroke head of 0.1 at the tip.
     virtual void drawArrow(const VECTOR& p, const VECTOR& v) = 0;
+    /// A direction d (a normal, a tangent) shown at p: an arrow along d, which a drawing target
+    /// may draw larger so that it reads at the current zoom. Points and offsets are drawArrow's.
+    virtual void drawDirection(const VECTOR& p, const VECTOR& d) { drawArrow(p, d); }
     virtual void drawLine(const VECTOR& a, const VECTOR& b) = 0;
     /// A line whose colour runs from ca at a to cb at b.
     virtual void drawGradientLine(const VECTOR& a, const VECTOR& ca, const VECTOR& b, const VECTOR& cb) = 0;

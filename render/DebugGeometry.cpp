@@ -2,20 +2,20 @@
 
 #include <cmath>
 
-ArrowStrokes arrowStrokes(const VECTOR& p, const VECTOR& v) {
+ArrowStrokes arrowStrokes(const VECTOR& p, const VECTOR& v, float headSize) {
     VECTOR tip = p + v;
     // n points back along the shaft; a zero arrow keeps n and s zero, so every stroke
     // collapses onto the point.
     VECTOR n = normalise(p - tip);
     VECTOR s = sideVector(n);
-    VECTOR back = tip + n * kArrowHeadSize;
+    VECTOR back = tip + n * headSize;
     ArrowStrokes a;
     a.shaft[0] = p;
     a.shaft[1] = tip;
     a.head1[0] = tip;
-    a.head1[1] = back + s * kArrowHeadSize;
+    a.head1[1] = back + s * headSize;
     a.head2[0] = tip;
-    a.head2[1] = back - s * kArrowHeadSize;
+    a.head2[1] = back - s * headSize;
     return a;
 }
 

@@ -18,7 +18,7 @@ struct ArrowStrokes {
     VECTOR head1[2];
     VECTOR head2[2];
 };
-ArrowStrokes arrowStrokes(const VECTOR& p, const VECTOR& v);
+ArrowStrokes arrowStrokes(const VECTOR& p, const VECTOR& v, float headSize = kArrowHeadSize);
 
 /// The twelve edges of an axis-aligned box: the loop at min.z, the loop at max.z (corners
 /// (min.x, min.y), (max.x, min.y), (max.x, max.y), (min.x, max.y)), then the four vertical edges

@@ -28,6 +28,21 @@ void Renderer::drawArrow(const VECTOR& p, const VECTOR& v) {
     glEnd();
 }
 
+void Renderer::drawDirection(const VECTOR& p, const VECTOR& d) {
+    if (!hasWindow()) {
+        return;
+    }
+    ArrowStrokes a = arrowStrokes(p, d * markScale, kArrowHeadSize * markScale);
+    glBegin(GL_LINES);
+    vertex(a.shaft[0]);
+    vertex(a.shaft[1]);
+    vertex(a.head1[0]);
+    vertex(a.head1[1]);
+    vertex(a.head2[0]);
+    vertex(a.head2[1]);
+    glEnd();
+}
+
 void Renderer::drawLine(const VECTOR& a, const VECTOR& b) {
     if (!hasWindow()) {
         return;

@@ -93,6 +93,10 @@ class Renderer final : public DebugDraw {
     // Debug primitives (DebugPrimitives.cpp), in the current model-view and colour.
 
     void drawArrow(const VECTOR& p, const VECTOR& v) override;
+    /// An arrow along d, markScale times as long (its head likewise).
+    void drawDirection(const VECTOR& p, const VECTOR& d) override;
+    /// The size of the directions drawn from here on, relative to their own (1: as given).
+    void setMarkScale(float scale) { markScale = scale; }
     void drawLine(const VECTOR& a, const VECTOR& b) override;
     void drawGradientLine(const VECTOR& a, const VECTOR& ca, const VECTOR& b, const VECTOR& cb) override;
     void drawBox(const VECTOR& min, const VECTOR& max) override;
@@ -100,6 +104,7 @@ class Renderer final : public DebugDraw {
     void drawPlane(const VECTOR& p, const VECTOR& n) override;
 
     Window& window;                       // the window drawn into
+    float markScale = 1.0f;               // drawDirection's size factor; setMarkScale
     TRANSFORM camera;                     // the camera's pose in the world
     TRANSFORM view;                       // inverse of camera, kept by setCamera
     int viewMode = 0;                     // the draw mode: 0 solid, 1 wire, 2 exploded; key R cycles it

@@ -164,6 +164,11 @@ TEST(DebugGeometry, ArrowHeadsAreTenthUnitStrokesBackAndAcross) {
         EXPECT_TRUE(near(a.head1[1], c.head1, 1e-6f));
         EXPECT_TRUE(near(a.head2[1], c.head2, 1e-6f));
     }
+    // A direction drawn three times its size (a mark read at a distance): shaft and head alike.
+    ArrowStrokes big = arrowStrokes(VECTOR(0, 0, 0), VECTOR(0, 0, 3), 3 * kArrowHeadSize);
+    EXPECT_TRUE(near(big.shaft[1], VECTOR(0, 0, 3)));
+    EXPECT_TRUE(near(big.head1[1], VECTOR(0.3f, 0, 2.7f), 1e-6f));
+    EXPECT_TRUE(near(big.head2[1], VECTOR(-0.3f, 0, 2.7f), 1e-6f));
     // The side vector is not normalised: its length is the sine to the chosen axis.
     EXPECT_TRUE(near(sideVector(normalise(VECTOR(1, 0, 1))), VECTOR(-0.70710677f, 0, 0.70710677f), 1e-6f));
 }
