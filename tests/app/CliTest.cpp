@@ -157,8 +157,9 @@ TEST(Cli, ScriptedKeysActLikeTypedOnes) {
         {"5:esc", true, "4", "4", "false", ""},
         {"3:space", false, "2", "10", "true", ""},  // pauses: the frame counter stops
         {"3:space,5:SPACE", false, "8", "10", "false", ""},
-        {"8:c", false, "3", "10", "false", ""},  // reset: the frame counter starts again
-        {"2:w,2:w,4:q", false, "10", "10", "false", "Debugging index 1"},
+        {"8:c", false, "3", "10", "false", ""},           // reset: the frame counter starts again
+        {"2:w,2:w,4:q", false, "10", "10", "false", ""},  // shape debug keys: nothing selected, nothing
+        {"4:1", false, "10", "10", "false", "Octree: showing depth 1, child path 1:"},
         {"4:f1,4:1,4:`,4:B,4:V", false, "10", "10", "false", ""},  // help, octree and displays: no harm
     };
     for (const KeyCase& c : cases) {
