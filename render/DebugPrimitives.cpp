@@ -14,25 +14,17 @@ void vertex(const VECTOR& p) {
 }  // namespace
 
 void Renderer::drawArrow(const VECTOR& p, const VECTOR& v) {
-    if (!hasWindow()) {
-        return;
-    }
-    ArrowStrokes a = arrowStrokes(p, v);
-    glBegin(GL_LINES);
-    vertex(a.shaft[0]);
-    vertex(a.shaft[1]);
-    vertex(a.head1[0]);
-    vertex(a.head1[1]);
-    vertex(a.head2[0]);
-    vertex(a.head2[1]);
-    glEnd();
+    drawStrokes(arrowStrokes(p, v));
 }
 
 void Renderer::drawDirection(const VECTOR& p, const VECTOR& d) {
+    drawStrokes(arrowStrokes(p, d * markScale, kArrowHeadSize * markScale));
+}
+
+void Renderer::drawStrokes(const ArrowStrokes& a) {
     if (!hasWindow()) {
         return;
     }
-    ArrowStrokes a = arrowStrokes(p, d * markScale, kArrowHeadSize * markScale);
     glBegin(GL_LINES);
     vertex(a.shaft[0]);
     vertex(a.shaft[1]);

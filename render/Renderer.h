@@ -19,6 +19,7 @@
 #include "render/Window.h"
 
 class WorldObject;
+struct ArrowStrokes;
 
 /// Size of the buffer that drawText formats into (bytes); longer text is truncated.
 inline constexpr int kTextBufferSize = 1024;
@@ -103,7 +104,9 @@ class Renderer final : public DebugDraw {
     void drawPolygon(std::span<const VECTOR> corners) override;
     void drawPlane(const VECTOR& p, const VECTOR& n) override;
 
-    Window& window;                       // the window drawn into
+    Window& window;  // the window drawn into
+    /// The three strokes of an arrow, as lines (nothing without a window).
+    void drawStrokes(const ArrowStrokes& a);
     float markScale = 1.0f;               // drawDirection's size factor; setMarkScale
     TRANSFORM camera;                     // the camera's pose in the world
     TRANSFORM view;                       // inverse of camera, kept by setCamera
